@@ -1,0 +1,15 @@
+// The names of the game's files in the game directory, exactly as the programs write them.
+#pragma once
+
+namespace vex {
+
+inline constexpr char kPlayerFile[] = "ZARN.DAT";
+inline constexpr char kSectorFile[] = "SECTORS.DAT";
+inline constexpr char kPlanetFile[] = "PLANETS.DAT";
+inline constexpr char kPortFile[] = "PORTS.DAT";
+inline constexpr char kLogFile[] = "ZARN.LOG";
+inline constexpr char kScoreFile[] = "SCORES.DAT";
+inline constexpr char kWinnerFile[] = "WINNER.FLG";
+inline constexpr char kDropFile[] = "DORINFO1.DEF";
+
+}  // namespace vex

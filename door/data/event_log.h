@@ -1,0 +1,38 @@
+// The event log ZARN.LOG: stamped entries appended for the operator, never read by the game.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "door/session/platform.h"
+
+namespace vex {
+
+// The stamp that stands before an entry: CR LF, "MM-DD HH:MM ".
+std::string logStamp(uint16_t today, uint8_t hour, uint8_t minute);
+
+class EventLog {
+public:
+    EventLog(FileSystem& fs, Clock& clock) : fs_(fs), clock_(clock) {}
+
+    // Takes the opened log and positions it at its end; fails when that cannot be done.
+    bool attach(FileSystem::Handle h);
+    // The date of the run (month x 256 + day), used in every stamp.
+    void setToday(uint16_t today) { today_ = today; }
+
+    // Writes one entry: the stamp (the date of the run, the time of the clock), then the two
+    // texts up to their first NUL. Stops and fails at the first write the system refuses.
+    bool appendLog(std::string_view first, std::string_view second);
+
+private:
+    bool put(std::string_view bytes);
+    FileSystem& fs_;
+    Clock& clock_;
+    std::optional<FileSystem::Handle> handle_;
+    uint64_t position_ = 0;
+    uint16_t today_ = 0;
+};
+
+}  // namespace vex

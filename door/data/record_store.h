@@ -1,0 +1,59 @@
+// The record layer: the four data files, one shared buffer per file, whole-record reads and writes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "common/records.h"
+#include "door/session/platform.h"
+
+namespace vex {
+
+enum class RecordFile : uint8_t { Player = 1, Sector = 2, Planet = 3, Port = 4 };
+
+std::size_t recordLength(RecordFile f);
+
+// Opens a file for reading and writing, or creates it empty when that fails.
+std::optional<FileSystem::Handle> openOrCreate(FileSystem& fs, std::string_view name);
+
+class RecordStore {
+public:
+    explicit RecordStore(FileSystem& fs) : fs_(fs) {}
+
+    // The four shared buffers: a read fills one, a write stores one; each keeps its content
+    // until the next successful read into it.
+    PlayerRecord player;
+    SectorRecord sector;
+    PlanetRecord planet;
+    PortRecord port;
+
+    void attach(RecordFile f, FileSystem::Handle h) { handles_[index(f)] = h; }
+    bool attached(RecordFile f) const { return handles_[index(f)].has_value(); }
+
+    // Reads record n into the file's buffer. Fails, leaving the buffer as it was, unless exactly
+    // one whole record could be read.
+    bool readRecord(RecordFile f, uint16_t n);
+    // Writes the file's buffer as record n. Record n may be an existing record or the one just
+    // past the end (the file grows by one record); a write further out fails and writes nothing.
+    bool writeRecord(RecordFile f, uint16_t n);
+
+    bool readPlayer(uint16_t n) { return readRecord(RecordFile::Player, n); }
+    bool readSector(uint16_t n) { return readRecord(RecordFile::Sector, n); }
+    bool readPlanet(uint16_t n) { return readRecord(RecordFile::Planet, n); }
+    bool readPort(uint16_t n) { return readRecord(RecordFile::Port, n); }
+    bool writePlayer(uint16_t n) { return writeRecord(RecordFile::Player, n); }
+    bool writeSector(uint16_t n) { return writeRecord(RecordFile::Sector, n); }
+    bool writePlanet(uint16_t n) { return writeRecord(RecordFile::Planet, n); }
+    bool writePort(uint16_t n) { return writeRecord(RecordFile::Port, n); }
+
+    FileSystem& files() { return fs_; }
+
+private:
+    static std::size_t index(RecordFile f) { return static_cast<std::size_t>(f) - 1; }
+    FileSystem& fs_;
+    std::array<std::optional<FileSystem::Handle>, 4> handles_{};
+};
+
+}  // namespace vex

@@ -1,0 +1,58 @@
+// The door's run-wide context: the session, the record buffers, the log, the terminal, the
+// caller's session values and the world's values, and the one way out of a session.
+#include "door/session/door.h"
+
+#include "door/data/daily_flags.h"
+
+namespace vex {
+
+Door::Door(Platform& p) : platform(p), records(p.files()), log(p.files(), p.clock()) {}
+
+void Door::startTerminal() {
+    CallerLine* line = session.localMode() ? nullptr : &platform.callerLine();
+    terminal_ = std::make_unique<Terminal>(session, platform, line,
+                                           platform.localConsole(session.localMode()));
+}
+
+void Door::installTicks() {
+    session.ticksPerSecond = platform.ticks().ticksPerSecond();
+    platform.ticks().install([this] { onTick(session); });
+    ticksInstalled_ = true;
+}
+
+void Door::endSession(int code) {
+    if (ticksInstalled_) {
+        platform.ticks().remove();
+        ticksInstalled_ = false;
+    }
+    if (terminal_) terminal_->flush();
+    throw SessionEnd{code};
+}
+
+bool Door::printDone() {
+    colour(18);
+    return print(std::string("\r\n") + kDone + "\r\n");
+}
+
+uint8_t Door::flagsOf(uint16_t player) { return vex::flagsOf(platform.files(), player); }
+
+bool Door::setFlag(uint16_t player, char flag) {
+    if (!createFlagFile(platform.files(), player, flag)) return false;
+    printDone();
+    return true;
+}
+
+bool reloadState(Door& door) {
+    CallerState& c = door.caller;
+    RecordStore& r = door.records;
+    if (!r.readPlayer(c.ownPlayer)) return false;
+    c.currentSector = r.player.sector;
+    if (!r.readSector(c.currentSector)) return false;
+    c.currentPlanet = r.sector.planet;
+    if (c.currentPlanet != 0 && !r.readPlanet(c.currentPlanet)) return false;
+    c.currentPort = r.sector.port;
+    if (c.currentPort != 0 && !r.readPort(c.currentPort)) return false;
+    return true;
+}
+
+}  // namespace vex

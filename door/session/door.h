@@ -1,0 +1,103 @@
+// The door's run-wide context: the session, the record buffers, the log, the terminal, the
+// caller's session values and the world's values, and the one way out of a session.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "door/data/event_log.h"
+#include "door/data/record_store.h"
+#include "door/session/door_session.h"
+#include "door/session/platform.h"
+#include "door/session/terminal.h"
+
+namespace vex {
+
+// Exit codes the BBS reads.
+namespace exitcode {
+inline constexpr int kNormal = 0;
+inline constexpr int kStartup = 1;
+inline constexpr int kOutOfTime = 2;
+inline constexpr int kLogin = 3;
+inline constexpr int kSession = 4;
+inline constexpr int kGameFull = 6;
+inline constexpr int kMove = 8;
+inline constexpr int kAlias = 9;
+}  // namespace exitcode
+
+// The caller's session values, alive for the whole run.
+struct CallerState {
+    uint16_t ownPlayer = 0;
+    uint16_t currentSector = 0;
+    uint16_t currentPlanet = 0;
+    uint16_t currentPort = 0;
+    // sector, fighters, mines, holds, turns, lastPlayed, credits, ore, organics, equipment
+    std::array<uint16_t, 10> newPlayerTemplate{};
+    uint16_t lastPlayedBefore = 0;
+    std::bitset<kSectorCount + 1> beenHere;  // index = sector number 1-200
+};
+
+// Values of the world held for one run of the program.
+struct WorldState {
+    std::array<uint16_t, 8> stormSectors{};
+    std::array<uint16_t, 3> patrolSlots{};  // Federation, Venusian, Martian patrol records
+    std::vector<uint16_t> droneList;
+    uint16_t lastDestination = 0;
+    uint16_t dropSize = 0;
+    uint16_t dominantPlayer = 0;
+    uint16_t winCount = 0;
+};
+
+// Thrown by endSession and caught where the session began; carries the exit code.
+struct SessionEnd {
+    int code;
+};
+
+class Door {
+public:
+    explicit Door(Platform& platform);
+    Door(const Door&) = delete;
+    Door& operator=(const Door&) = delete;
+
+    Platform& platform;
+    DoorSession session;
+    RecordStore records;
+    EventLog log;
+    CallerState caller;
+    WorldState world;
+
+    Terminal& term() { return *terminal_; }
+    bool hasTerminal() const { return terminal_ != nullptr; }
+    // Brings up the terminal for the session's mode (the line is left out in local mode).
+    void startTerminal();
+    void installTicks();
+    // The one way out of a session: removes the tick hook, sends what is pending and ends the
+    // session with the exit code (thrown to the session's start).
+    [[noreturn]] void endSession(int code);
+
+    // Short forms used throughout the commands.
+    bool print(std::string_view message) { return term().printText(message); }
+    void colour(unsigned n) { term().setColour(n); }
+    // "* * * * * DONE * * * * *" in colour 18 on a line of its own.
+    bool printDone();
+    bool appendLog(std::string_view first, std::string_view second) {
+        return log.appendLog(first, second);
+    }
+    uint8_t flagsOf(uint16_t player);
+    // Creates the player's flag file and prints the DONE message; false, silently, when the file
+    // cannot be created.
+    bool setFlag(uint16_t player, char flag);
+
+private:
+    std::unique_ptr<Terminal> terminal_;
+    bool ticksInstalled_ = false;
+};
+
+// Reads the own player record, its sector and the sector's planet and port into the buffers and
+// sets the current sector, planet and port; stops and fails at the first read that fails.
+bool reloadState(Door& door);
+
+}  // namespace vex

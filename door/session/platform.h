@@ -1,0 +1,99 @@
+// The platform layer: the few services of the operating system that the game uses, as small
+// interfaces, so that a whole session can run in-process against scripted stand-ins.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vex {
+
+// Date with the day of the week (0 = Sunday) and time with hundredths of a second.
+struct ClockReading {
+    uint16_t year = 2000;
+    uint8_t month = 1;
+    uint8_t day = 1;
+    uint8_t weekday = 0;
+    uint8_t hour = 0;
+    uint8_t minute = 0;
+    uint8_t second = 0;
+    uint8_t hundredths = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual ClockReading now() = 0;
+};
+
+// The caller's line, in place of the serial driver.
+class CallerLine {
+public:
+    virtual ~CallerLine() = default;
+    // The driver's initialise: true (the signature) when the line can be used.
+    virtual bool initialise() = 0;
+    // Carrier detect: false once the caller is gone (hang-up, end of input fully read).
+    virtual bool carrier() = 0;
+    virtual bool inputAvailable() = 0;
+    // The next received byte; only after inputAvailable() said so.
+    virtual uint8_t receive() = 0;
+    // Sends the bytes; false when the line is found lost.
+    virtual bool transmit(std::span<const uint8_t> bytes) = 0;
+};
+
+// The local console: the operator's screen and keyboard.
+class LocalConsole {
+public:
+    virtual ~LocalConsole() = default;
+    virtual void display(std::span<const uint8_t> bytes) = 0;
+    virtual bool keyWaiting() = 0;
+    // The key's character code: 08h for the erase key, 0Dh for Enter, 0 for keys without one.
+    virtual uint8_t readKey() = 0;
+};
+
+// The periodic timer tick.
+class TickSource {
+public:
+    virtual ~TickSource() = default;
+    virtual uint8_t ticksPerSecond() const = 0;
+    virtual void install(std::function<void()> handler) = 0;
+    virtual void remove() = 0;
+};
+
+// Files of the game directory. Names without a directory are taken in the game directory.
+class FileSystem {
+public:
+    using Handle = int;
+    virtual ~FileSystem() = default;
+    virtual std::optional<Handle> open(std::string_view name, bool writable) = 0;
+    // Creates the file empty (an existing one is truncated), open for reading and writing.
+    virtual std::optional<Handle> create(std::string_view name) = 0;
+    // Bytes transferred, or -1 when the system refuses.
+    virtual long read(Handle h, uint64_t offset, std::span<uint8_t> out) = 0;
+    virtual long write(Handle h, uint64_t offset, std::span<const uint8_t> in) = 0;
+    virtual std::optional<uint64_t> size(Handle h) = 0;
+    virtual void close(Handle h) = 0;
+    virtual bool remove(std::string_view name) = 0;
+    // Names of the regular files in the game directory.
+    virtual std::vector<std::string> list() = 0;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual Clock& clock() = 0;
+    virtual FileSystem& files() = 0;
+    virtual TickSource& ticks() = 0;
+    virtual CallerLine& callerLine() = 0;
+    // The local console for the mode: in local mode the process's own terminal, in remote mode
+    // the controlling terminal when it is not the caller's line; nullptr when there is none.
+    virtual LocalConsole* localConsole(bool localMode) = 0;
+    // Blocks until the line or the console has input, or the time has passed.
+    virtual void waitForInput(int milliseconds) = 0;
+};
+
+}  // namespace vex

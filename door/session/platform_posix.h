@@ -1,0 +1,151 @@
+// The Linux platform: the caller's line on standard input and output, the controlling terminal
+// as the local console, the system clock, a ticker thread and the files of a game directory.
+#pragma once
+
+#include <termios.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "door/session/platform.h"
+
+namespace vex {
+
+class PosixFileSystem : public FileSystem {
+public:
+    explicit PosixFileSystem(std::string directory = ".");
+    std::optional<Handle> open(std::string_view name, bool writable) override;
+    std::optional<Handle> create(std::string_view name) override;
+    long read(Handle h, uint64_t offset, std::span<uint8_t> out) override;
+    long write(Handle h, uint64_t offset, std::span<const uint8_t> in) override;
+    std::optional<uint64_t> size(Handle h) override;
+    void close(Handle h) override;
+    bool remove(std::string_view name) override;
+    std::vector<std::string> list() override;
+
+    const std::string& directory() const { return directory_; }
+    std::string path(std::string_view name) const;
+
+private:
+    std::string directory_;
+};
+
+class SystemClock : public Clock {
+public:
+    ClockReading now() override;
+};
+
+// A terminal descriptor put in raw mode for the session and restored on every exit.
+class RawMode {
+public:
+    explicit RawMode(int fd);
+    ~RawMode();
+    RawMode(const RawMode&) = delete;
+    RawMode& operator=(const RawMode&) = delete;
+    // The terminal's erase character as it was before raw mode.
+    uint8_t eraseChar() const { return erase_; }
+
+private:
+    int fd_;
+    bool active_ = false;
+    termios saved_{};
+    uint8_t erase_ = 0x7F;
+};
+
+// Bytes from a descriptor, read without blocking into a buffer.
+class InputBuffer {
+public:
+    explicit InputBuffer(int fd) : fd_(fd) {}
+    // Reads what is waiting; returns false at end of input or on an error.
+    void fill();
+    bool empty() const { return head_ == data_.size(); }
+    bool ended() const { return ended_; }
+    uint8_t take();
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+    std::string data_;
+    std::size_t head_ = 0;
+    bool ended_ = false;
+};
+
+class StdioLine : public CallerLine {
+public:
+    StdioLine(int in, int out);
+    bool initialise() override;
+    bool carrier() override;
+    bool inputAvailable() override;
+    uint8_t receive() override;
+    bool transmit(std::span<const uint8_t> bytes) override;
+    int inputFd() const { return in_.fd(); }
+
+private:
+    InputBuffer in_;
+    int out_;
+    bool lost_ = false;
+    bool lastWasCr_ = false;
+    std::optional<uint8_t> pending_;
+    void pull();
+};
+
+class TerminalConsole : public LocalConsole {
+public:
+    TerminalConsole(int in, int out, uint8_t eraseChar);
+    void display(std::span<const uint8_t> bytes) override;
+    bool keyWaiting() override;
+    uint8_t readKey() override;
+    int inputFd() const { return in_.ended() ? -1 : in_.fd(); }
+
+private:
+    InputBuffer in_;
+    int out_;
+    uint8_t erase_;
+    bool lastWasCr_ = false;
+    std::optional<uint8_t> pending_;
+    void pull();
+};
+
+class ThreadTicker : public TickSource {
+public:
+    explicit ThreadTicker(uint8_t ticksPerSecond = 20) : rate_(ticksPerSecond) {}
+    ~ThreadTicker() override { remove(); }
+    uint8_t ticksPerSecond() const override { return rate_; }
+    void install(std::function<void()> handler) override;
+    void remove() override;
+
+private:
+    uint8_t rate_;
+    std::jthread thread_;
+};
+
+class PosixPlatform : public Platform {
+public:
+    explicit PosixPlatform(std::string gameDirectory = ".");
+    ~PosixPlatform() override;
+    Clock& clock() override { return clock_; }
+    FileSystem& files() override { return files_; }
+    TickSource& ticks() override { return ticks_; }
+    CallerLine& callerLine() override;
+    LocalConsole* localConsole(bool localMode) override;
+    void waitForInput(int milliseconds) override;
+
+private:
+    SystemClock clock_;
+    PosixFileSystem files_;
+    ThreadTicker ticks_;
+    std::unique_ptr<RawMode> stdinRaw_;
+    std::unique_ptr<RawMode> ttyRaw_;
+    std::unique_ptr<StdioLine> line_;
+    std::unique_ptr<TerminalConsole> console_;
+    int ttyFd_ = -1;
+    bool consoleChosen_ = false;
+    bool localMode_ = false;
+};
+
+// Set by SIGHUP and SIGTERM: the caller is gone.
+bool hangUpSignalled();
+
+}  // namespace vex

@@ -1,0 +1,104 @@
+// Start-up of the game program: drop file, data files, line, tick hook, banner and time check.
+#include "door/session/startup.h"
+
+#include <array>
+
+#include "common/date_word.h"
+#include "common/file_names.h"
+#include "door/session/drop_file.h"
+
+namespace vex {
+namespace {
+
+std::optional<std::string> readDropFile(FileSystem& fs, const std::string& path) {
+    std::optional<FileSystem::Handle> h;
+    if (!path.empty()) {
+        h = fs.open(path, false);
+    } else {
+        h = fs.open(kDropFile, false);
+        if (!h) h = fs.open("dorinfo1.def", false);
+    }
+    if (!h) return std::nullopt;
+    std::array<uint8_t, 1023> buf{};
+    long n = fs.read(*h, 0, buf);
+    fs.close(*h);
+    if (n < 0) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+std::string bannerText() {
+    return "\r\n\r\n" + std::string(36, ' ') + "VEXMOOR" + "\r\n" + std::string(38, ' ') +
+           "v1.2" + "\r\n\r\n";
+}
+
+bool openDataFiles(Door& door) {
+    FileSystem& fs = door.platform.files();
+    const std::array<std::pair<const char*, RecordFile>, 4> files = {{
+        {kPlayerFile, RecordFile::Player},
+        {kSectorFile, RecordFile::Sector},
+        {kPlanetFile, RecordFile::Planet},
+        {kPortFile, RecordFile::Port},
+    }};
+    for (const auto& [name, which] : files) {
+        auto h = openOrCreate(fs, name);
+        if (!h) return false;
+        door.records.attach(which, *h);
+    }
+    auto log = openOrCreate(fs, kLogFile);
+    return log && door.log.attach(*log);
+}
+
+void startDoor(Door& door, const DoorOptions& options) {
+    DoorSession& s = door.session;
+    // 1. The date of the run, kept for its whole length.
+    ClockReading now = door.platform.clock().now();
+    s.today = dateWord(now.month, now.day);
+    door.log.setToday(s.today);
+    // 2. The drop file.
+    auto bytes = readDropFile(door.platform.files(), options.dropFile);
+    if (!bytes) door.endSession(exitcode::kStartup);
+    DropFile drop(*bytes);
+    // 3. The data files.
+    if (!openDataFiles(door)) door.endSession(exitcode::kStartup);
+    // 4. The line; a drop file without all twelve lines is malformed.
+    auto port = drop.comPort();
+    if (drop.lineCount() < 12 || !port) door.endSession(exitcode::kStartup);
+    s.comPort = *port;
+    // 5. The driver answers when the line (or, in local mode, the console) is there.
+    if (!door.platform.callerLine().initialise()) door.endSession(exitcode::kStartup);
+    // 6. The tick hook; minutes count from here.
+    door.installTicks();
+    door.startTerminal();
+    // 7. The graphics mode.
+    auto ansi = drop.ansi();
+    if (!ansi) door.endSession(exitcode::kStartup);
+    s.ansi = *ansi;
+    // 8. The banner.
+    door.colour(14);
+    door.print(bannerText());
+    // 9. The time check.
+    s.minutesLeft.store(drop.minutes());
+    if (s.minutesLeft.load() < 3) {
+        door.colour(30);
+        door.print("You are out of time and cannot play now!");
+        door.endSession(exitcode::kOutOfTime);
+    }
+    // 10. The caller.
+    s.callerName = drop.callerName();
+}
+
+int runDoor(Platform& platform, const DoorOptions& options, const DoorHooks& hooks) {
+    Door door(platform);
+    try {
+        startDoor(door, options);
+        if (hooks.prepareWorld) hooks.prepareWorld(door);
+        if (hooks.play) hooks.play(door);
+        door.endSession(exitcode::kNormal);
+    } catch (const SessionEnd& end) {
+        return end.code;
+    }
+}
+
+}  // namespace vex

@@ -1,0 +1,36 @@
+// Start-up of the game program: drop file, data files, line, tick hook, banner and time check.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "door/session/door.h"
+
+namespace vex {
+
+struct DoorOptions {
+    // The drop file; empty: DORINFO1.DEF (or dorinfo1.def) in the game directory.
+    std::string dropFile;
+};
+
+// The steps that later layers plug into the start-up: the world's preparation for the day and
+// the login with its command loop.
+struct DoorHooks {
+    std::function<void(Door&)> prepareWorld;
+    std::function<void(Door&)> play;
+};
+
+// Runs one whole session and gives back its exit code.
+int runDoor(Platform& platform, const DoorOptions& options, const DoorHooks& hooks);
+
+// The start-up sequence up to and including the caller's name (ends the session on failure).
+void startDoor(Door& door, const DoorOptions& options);
+
+// Opens or creates ZARN.DAT, SECTORS.DAT, PLANETS.DAT, PORTS.DAT and ZARN.LOG and positions
+// the log at its end; false when a file can be neither opened nor created.
+bool openDataFiles(Door& door);
+
+// The title banner, in colour 14.
+std::string bannerText();
+
+}  // namespace vex

@@ -1,0 +1,59 @@
+// Terminal output and input: message mark-up, colours, keys and lines under the session limits.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/session/door_session.h"
+#include "door/session/platform.h"
+
+namespace vex {
+
+// A colour code inside a message string: the byte 80h + n selects colour n (0-31).
+inline std::string col(unsigned n) { return std::string(1, static_cast<char>(0x80 + (n & 31))); }
+
+// The ANSI sequence that selects colour n.
+std::string colourSequence(unsigned n);
+
+inline constexpr char kDone[] = "* * * * * DONE * * * * *";
+inline constexpr char kBadCommand[] = "*** BAD COMMAND ***";
+
+class Terminal {
+public:
+    // line is nullptr in local mode; console is nullptr when there is no local console.
+    Terminal(DoorSession& session, Platform& platform, CallerLine* line, LocalConsole* console);
+
+    // Prints a message string: colour codes switch colours, every other byte goes to the line and
+    // the console. Fails when the carrier is lost (never in local mode).
+    bool printText(std::string_view message);
+    void setColour(unsigned n);
+    std::optional<uint8_t> readRawKey();
+    // readRawKey, a-z upper-cased, echoed and followed by a new line.
+    std::optional<uint8_t> readKey();
+    // A line of at most 35 characters with backspace editing.
+    std::optional<std::string> readLine();
+    bool pressEnter();
+    bool newLine();
+
+    // Sends what has been collected. Output goes out in large writes: before every key wait,
+    // when the buffer fills and at the end of the session.
+    void flush();
+
+private:
+    void emit(uint8_t b);
+    void echo(std::string_view bytes);
+    bool lineUp();
+
+    DoorSession& session_;
+    Platform& platform_;
+    CallerLine* line_;
+    LocalConsole* console_;
+    std::vector<uint8_t> lineOut_;
+    std::vector<uint8_t> consoleOut_;
+    bool lost_ = false;
+};
+
+}  // namespace vex

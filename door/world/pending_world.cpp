@@ -1,0 +1,34 @@
+// World steps whose rules are still being built; each does nothing until its unit replaces it.
+#include "door/world/combat.h"
+#include "door/world/events.h"
+#include "door/world/factions.h"
+#include "door/world/maintenance.h"
+#include "door/world/ranking.h"
+
+namespace vex {
+
+bool isAlienDay(uint16_t today) { return (today & 3) == 3; }
+void chooseIonStorms(Door&) {}
+bool inIonStorm(Door&, uint16_t) { return false; }
+void alienDeployment(Door&) {}
+void alienWithdrawal(Door&) {}
+void federationExpansion(Door&) {}
+
+bool winCheck(Door&) { return true; }
+void rankPlayers(Door&) {}
+
+EncounterResult encounter(Door&, uint16_t mines, uint16_t fighters, uint16_t) {
+    return {false, mines, fighters, 0};
+}
+HostileForces hostileForces(Door&) { return {}; }
+void releaseHoldings(Door&, uint16_t) {}
+
+void dailyMaintenance(Door&) {}
+
+void musterPatrols(Door&) {}
+void armForWar(Door&) {}
+void listDrones(Door&) {}
+void computeDropSize(Door&) {}
+bool worldTurn(Door& door) { return reloadState(door); }
+
+}  // namespace vex

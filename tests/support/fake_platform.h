@@ -1,0 +1,133 @@
+// Test stand-ins for the platform: a scripted caller line, a recording console, a settable clock,
+// ticks advanced by hand, and real files in a temporary game directory.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "door/session/platform.h"
+#include "door/session/platform_posix.h"
+
+namespace vex::test {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+class FakeClock : public Clock {
+public:
+    ClockReading reading;
+    ClockReading now() override { return reading; }
+};
+
+// Keys in, bytes out. By default the carrier drops once every scripted key has been read.
+class ScriptedLine : public CallerLine {
+public:
+    std::deque<uint8_t> input;
+    std::string output;
+    bool present = true;           // the line's descriptors are open
+    bool carrierOn = true;
+    bool hangUpWhenDrained = true;
+    int transmitCalls = 0;
+    // Drops the carrier once this many more keys have been read (-1: never).
+    int keysUntilHangUp = -1;
+
+    void type(std::string_view keys) {
+        for (char c : keys) input.push_back(static_cast<uint8_t>(c));
+    }
+
+    bool initialise() override { return present; }
+    bool carrier() override;
+    bool inputAvailable() override;
+    uint8_t receive() override;
+    bool transmit(std::span<const uint8_t> bytes) override;
+};
+
+class FakeConsole : public LocalConsole {
+public:
+    std::deque<uint8_t> keys;
+    std::string output;
+    void display(std::span<const uint8_t> bytes) override {
+        output.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    bool keyWaiting() override { return !keys.empty(); }
+    uint8_t readKey() override {
+        uint8_t k = keys.front();
+        keys.pop_front();
+        return k;
+    }
+};
+
+class ManualTicks : public TickSource {
+public:
+    uint8_t rate = 18;
+    std::function<void()> handler;
+    int installs = 0;
+    int removals = 0;
+    uint8_t ticksPerSecond() const override { return rate; }
+    void install(std::function<void()> h) override {
+        handler = std::move(h);
+        ++installs;
+    }
+    void remove() override {
+        handler = nullptr;
+        ++removals;
+    }
+    void advance(int ticks) {
+        for (int i = 0; i < ticks && handler; ++i) handler();
+    }
+    void advanceSeconds(int seconds) { advance(seconds * rate); }
+};
+
+class FakePlatform : public Platform {
+public:
+    explicit FakePlatform(const std::string& dir) : files_(dir) {}
+
+    FakeClock clockStub;
+    ScriptedLine line;
+    FakeConsole console;
+    ManualTicks ticker;
+    bool hasConsole = false;  // in remote mode: whether a local console is there
+    // Called at every idle wait; by default one second of ticks passes.
+    std::function<void()> onWait;
+    int waits = 0;
+
+    Clock& clock() override { return clockStub; }
+    FileSystem& files() override { return files_; }
+    TickSource& ticks() override { return ticker; }
+    CallerLine& callerLine() override { return line; }
+    LocalConsole* localConsole(bool localMode) override {
+        return (localMode || hasConsole) ? &console : nullptr;
+    }
+    void waitForInput(int) override {
+        ++waits;
+        if (onWait) {
+            onWait();
+        } else {
+            ticker.advanceSeconds(1);
+        }
+    }
+
+private:
+    PosixFileSystem files_;
+};
+
+// A DORINFO1.DEF with the fields the game reads.
+std::string dropFileText(const std::string& first, const std::string& last, int comPort = 1,
+                         int graphics = 1, int minutes = 60);
+
+}  // namespace vex::test
