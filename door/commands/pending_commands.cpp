@@ -30,14 +30,9 @@ After collectCommand(Door& door) { return notYet(door); }
 After buyDroneCommand(Door& door) { return notYet(door); }
 After buyCommand(Door& door) { return notYet(door); }
 
-bool useTurn(Door&) { return false; }
 bool showSector(Door&, uint16_t) { return true; }
 bool bigNotice(Door&) { return true; }
 bool showPort(Door&, uint16_t) { return false; }
-uint16_t freeHolds(const PlayerRecord& p) {
-    uint32_t cargo = uint32_t{p.ore} + p.organics + p.equipment;
-    return cargo >= p.holds ? 0 : static_cast<uint16_t>(p.holds - cargo);
-}
 void offerCloak(Door&) {}
 void offerProtection(Door&) {}
 void offerBribe(Door&) {}

@@ -7,9 +7,7 @@
 
 namespace vex {
 
-bool isAlienDay(uint16_t today) { return (today & 3) == 3; }
 void chooseIonStorms(Door&) {}
-bool inIonStorm(Door&, uint16_t) { return false; }
 void alienDeployment(Door&) {}
 void alienWithdrawal(Door&) {}
 void federationExpansion(Door&) {}
