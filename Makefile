@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_SANITIZE=ON -DVEX_WERROR=ON
 PLAYER ?= Local Player
 
-.PHONY: all build test play release install clean format
+.PHONY: all build test play release install clean format fuzz soak
 
 all: build
 
@@ -14,6 +14,17 @@ build:
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS (run them side by side with -j), keeping the inputs they find
+# in $(BUILD)/fuzz-corpus and any failing input beside them. The test suite runs each briefly.
+FUZZ_SECONDS ?= 300
+FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*_fuzz.cpp)))
+fuzz: $(FUZZ_TARGETS:%=fuzz-%)
+
+fuzz-%: build
+	@mkdir -p $(BUILD)/fuzz-corpus/$*
+	$(BUILD)/fuzz/bin/$* -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+		-artifact_prefix=$(BUILD)/fuzz-corpus/$*- $(BUILD)/fuzz-corpus/$* fuzz/corpus/$*
 
 # A local session in this terminal on the universe in game/ (made on first use).
 play: build

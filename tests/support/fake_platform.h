@@ -107,7 +107,7 @@ public:
     int waits = 0;
 
     Clock& clock() override { return clockStub; }
-    FileSystem& files() override { return files_; }
+    FileSystem& files() override { return interposed_ ? *interposed_ : files_; }
     TickSource& ticks() override { return ticker; }
     CallerLine& callerLine() override { return line; }
     LocalConsole* localConsole(bool localMode) override {
@@ -122,8 +122,15 @@ public:
         }
     }
 
+    // Routes the game's file access through fs (a fault-injecting or in-memory layer); nullptr
+    // goes straight to the game directory again. Set it before a Door is made on this platform.
+    void interposeFiles(FileSystem* fs) { interposed_ = fs; }
+    // The files of the game directory, beneath any interposed layer.
+    PosixFileSystem& directoryFiles() { return files_; }
+
 private:
     PosixFileSystem files_;
+    FileSystem* interposed_ = nullptr;
 };
 
 // A DORINFO1.DEF with the fields the game reads.

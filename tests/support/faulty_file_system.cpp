@@ -1,0 +1,101 @@
+// A file layer that makes one chosen operation of the game's files fail, and counts them all.
+#include "tests/support/faulty_file_system.h"
+
+#include <bit>
+#include <cctype>
+
+#include "common/file_names.h"
+
+namespace vex::test {
+namespace {
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool isFlagFile(std::string_view name) {
+    return upper(name).rfind("PLYR", 0) == 0;
+}
+
+}  // namespace
+
+void FaultyFileSystem::failAt(long n, FaultMode mode, bool fromThenOn) {
+    failAt_ = n > 0 ? operations_ + n : 0;
+    mode_ = mode;
+    fromThenOn_ = fromThenOn;
+}
+
+long FaultyFileSystem::operations(FileOp kind) const {
+    return perKind_[static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(kind)))];
+}
+
+bool FaultyFileSystem::strike(FileOp op) {
+    if ((counted_ & op) == 0) return false;
+    ++operations_;
+    ++perKind_[static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(op)))];
+    bool fail = failAt_ != 0 && (operations_ == failAt_ || (fromThenOn_ && operations_ > failAt_));
+    if (fail) {
+        if (failures_ == 0) firstFailedKind_ = op;
+        ++failures_;
+    }
+    return fail;
+}
+
+FaultyFileSystem::Kind FaultyFileSystem::kindOf(Handle h) const {
+    auto it = handles_.find(h);
+    return it == handles_.end() ? Kind::Other : it->second;
+}
+
+std::optional<FileSystem::Handle> FaultyFileSystem::open(std::string_view name, bool writable) {
+    if (!isFlagFile(name) && strike(kOpen)) return std::nullopt;
+    auto h = inner_.open(name, writable);
+    if (h) {
+        std::string n = upper(name);
+        bool data = n == kPlayerFile || n == kSectorFile || n == kPlanetFile || n == kPortFile;
+        handles_[*h] = data ? Kind::Data : n == kLogFile ? Kind::Log : Kind::Other;
+    }
+    return h;
+}
+
+std::optional<FileSystem::Handle> FaultyFileSystem::create(std::string_view name) {
+    if (strike(isFlagFile(name) ? kFlagCreate : kOpen)) return std::nullopt;
+    auto h = inner_.create(name);
+    if (h) {
+        std::string n = upper(name);
+        bool data = n == kPlayerFile || n == kSectorFile || n == kPlanetFile || n == kPortFile;
+        handles_[*h] = data ? Kind::Data : n == kLogFile ? Kind::Log : Kind::Other;
+    }
+    return h;
+}
+
+long FaultyFileSystem::read(Handle h, uint64_t offset, std::span<uint8_t> out) {
+    if (kindOf(h) == Kind::Data && strike(kDataRead)) {
+        if (mode_ == FaultMode::Refuse || out.size() < 2) return -1;
+        return inner_.read(h, offset, out.first(out.size() / 2));
+    }
+    return inner_.read(h, offset, out);
+}
+
+long FaultyFileSystem::write(Handle h, uint64_t offset, std::span<const uint8_t> in) {
+    Kind k = kindOf(h);
+    FileOp op = k == Kind::Data ? kDataWrite : k == Kind::Log ? kLogWrite : kOtherWrite;
+    if (strike(op)) {
+        if (mode_ == FaultMode::Refuse || in.size() < 2) return -1;
+        return inner_.write(h, offset, in.first(in.size() / 2));
+    }
+    return inner_.write(h, offset, in);
+}
+
+void FaultyFileSystem::close(Handle h) {
+    handles_.erase(h);
+    inner_.close(h);
+}
+
+bool FaultyFileSystem::remove(std::string_view name) {
+    if (isFlagFile(name) && strike(kFlagRemove)) return false;
+    return inner_.remove(name);
+}
+
+}  // namespace vex::test

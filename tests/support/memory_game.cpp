@@ -1,0 +1,35 @@
+// A game directory held in memory on which whole sessions are played one after another, as the
+// BBS would start them, for random play and fuzzing.
+#include "tests/support/memory_game.h"
+
+#include "common/file_names.h"
+#include "door/commands/door_program.h"
+#include "door/session/drop_file.h"
+
+namespace vex::test {
+
+MemoryGame::MemoryGame() {
+    platform.interposeFiles(&files);
+}
+
+int MemoryGame::play(const std::string& dropFile, std::string_view keys, const ClockReading& when) {
+    files.closeAll();  // the last session's process has ended
+    files.put(kDropFile, dropFile);
+    platform.clockStub.reading = when;
+    platform.line = ScriptedLine{};
+    platform.console.keys.clear();
+    platform.console.output.clear();
+    localLast_ = DropFile(dropFile).comPort() == kLocalPort;
+    if (localLast_) {
+        platform.console.keys.assign(keys.begin(), keys.end());
+    } else {
+        platform.line.type(keys);
+    }
+    return runDoor(platform, DoorOptions{}, gameHooks());
+}
+
+const std::string& MemoryGame::output() const {
+    return localLast_ ? platform.console.output : platform.line.output;
+}
+
+}  // namespace vex::test
