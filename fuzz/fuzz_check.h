@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FUZZ_REQUIRE(condition)                                                            \
-    do {                                                                                   \
-        if (!(condition)) {                                                                \
+#define FUZZ_REQUIRE(condition)                                                           \
+    do {                                                                                  \
+        if (!(condition)) {                                                               \
             std::fprintf(stderr, "broken: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-            std::abort();                                                                  \
-        }                                                                                  \
+            std::abort();                                                                 \
+        }                                                                                 \
     } while (0)

@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (k >= 'a' && k <= 'z') k = static_cast<unsigned char>(k - 'a' + 'A');
             FUZZ_REQUIRE(key && *key == k);
             expected += static_cast<char>(k);
-            if (!keys.empty()) expected += "\r\n";  // the new line after the last key finds the line gone
+            if (!keys.empty())
+                expected += "\r\n";  // the new line after the last key finds the line gone
         } else {
             auto got = term.readLine();
             std::string line;

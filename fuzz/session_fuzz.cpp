@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int n = in.byte() % 16; n > 0; --n) damage(game.files, in);
     }
     const GameFiles before = GameFiles::read(game.files);
-    const uint8_t day = static_cast<uint8_t>(3 + (switches >> 5));  // the 3rd and 7th are alien days
+    const uint8_t day =
+        static_cast<uint8_t>(3 + (switches >> 5));  // the 3rd and 7th are alien days
     const std::string keys = in.bytes(size);
 
     int code = game.play(drop, keys, vex::ClockReading{2026, 3, day, 2, 12, 0, 0, 0});
