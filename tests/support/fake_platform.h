@@ -13,7 +13,7 @@
 namespace vex::test {
 
 class TempDir {
-  public:
+public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -24,22 +24,22 @@ class TempDir {
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
 
-  private:
+private:
     std::string path_;
 };
 
 class FakeClock : public Clock {
-  public:
+public:
     ClockReading reading;
     ClockReading now() override { return reading; }
 };
 
 // Keys in, bytes out. By default the carrier drops once every scripted key has been read.
 class ScriptedLine : public CallerLine {
-  public:
+public:
     std::deque<uint8_t> input;
     std::string output;
-    bool present = true;  // the line's descriptors are open
+    bool present = true;           // the line's descriptors are open
     bool carrierOn = true;
     bool hangUpWhenDrained = true;
     int transmitCalls = 0;
@@ -58,7 +58,7 @@ class ScriptedLine : public CallerLine {
 };
 
 class FakeConsole : public LocalConsole {
-  public:
+public:
     std::deque<uint8_t> keys;
     std::string output;
     void display(std::span<const uint8_t> bytes) override {
@@ -73,7 +73,7 @@ class FakeConsole : public LocalConsole {
 };
 
 class ManualTicks : public TickSource {
-  public:
+public:
     uint8_t rate = 18;
     std::function<void()> handler;
     int installs = 0;
@@ -94,7 +94,7 @@ class ManualTicks : public TickSource {
 };
 
 class FakePlatform : public Platform {
-  public:
+public:
     explicit FakePlatform(const std::string& dir) : files_(dir) {}
 
     FakeClock clockStub;
@@ -128,7 +128,7 @@ class FakePlatform : public Platform {
     // The files of the game directory, beneath any interposed layer.
     PosixFileSystem& directoryFiles() { return files_; }
 
-  private:
+private:
     PosixFileSystem files_;
     FileSystem* interposed_ = nullptr;
 };
