@@ -1,5 +1,4 @@
 // World steps whose rules are still being built; each does nothing until its unit replaces it.
-#include "door/world/combat.h"
 #include "door/world/events.h"
 #include "door/world/factions.h"
 #include "door/world/maintenance.h"
@@ -14,12 +13,6 @@ void federationExpansion(Door&) {}
 
 bool winCheck(Door&) { return true; }
 void rankPlayers(Door&) {}
-
-EncounterResult encounter(Door&, uint16_t mines, uint16_t fighters, uint16_t) {
-    return {false, mines, fighters, 0};
-}
-HostileForces hostileForces(Door&) { return {}; }
-void releaseHoldings(Door&, uint16_t) {}
 
 void dailyMaintenance(Door&) {}
 
