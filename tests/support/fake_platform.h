@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "door/session/platform.h"
 #include "door/session/platform_posix.h"
@@ -47,6 +48,8 @@ class ScriptedLine : public CallerLine {
     int transmitCalls = 0;
     // Drops the carrier once this many more keys have been read (-1: never).
     int keysUntilHangUp = -1;
+    // The length of `output` when each key was taken: what the caller had seen before typing it.
+    std::vector<std::size_t> outputAtKey;
 
     void type(std::string_view keys) {
         for (char c : keys) input.push_back(static_cast<uint8_t>(c));

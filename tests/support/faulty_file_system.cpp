@@ -19,6 +19,10 @@ bool isFlagFile(std::string_view name) {
     return upper(name).rfind("PLYR", 0) == 0;
 }
 
+std::string place(FileSystem::Handle h, uint64_t offset) {
+    return std::to_string(h) + "@" + std::to_string(offset);
+}
+
 }  // namespace
 
 void FaultyFileSystem::failAt(long n, FaultMode mode, bool fromThenOn) {
@@ -31,14 +35,18 @@ long FaultyFileSystem::operations(FileOp kind) const {
     return perKind_[static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(kind)))];
 }
 
-bool FaultyFileSystem::strike(FileOp op) {
+bool FaultyFileSystem::strike(FileOp op, const std::string& what) {
     if ((counted_ & op) == 0) return false;
+    const std::string id = std::to_string(op) + " " + what;
+    if (!lastFailed_.empty() && lastFailed_ == id) retried_ = true;
+    lastFailed_.clear();
     ++operations_;
     ++perKind_[static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(op)))];
     bool fail = failAt_ != 0 && (operations_ == failAt_ || (fromThenOn_ && operations_ > failAt_));
     if (fail) {
         if (failures_ == 0) firstFailedKind_ = op;
         ++failures_;
+        if (!fromThenOn_) lastFailed_ = id;
     }
     return fail;
 }
@@ -49,7 +57,7 @@ FaultyFileSystem::Kind FaultyFileSystem::kindOf(Handle h) const {
 }
 
 std::optional<FileSystem::Handle> FaultyFileSystem::open(std::string_view name, bool writable) {
-    if (!isFlagFile(name) && strike(kOpen)) return std::nullopt;
+    if (!isFlagFile(name) && strike(kOpen, std::string(name))) return std::nullopt;
     auto h = inner_.open(name, writable);
     if (h) {
         std::string n = upper(name);
@@ -60,7 +68,7 @@ std::optional<FileSystem::Handle> FaultyFileSystem::open(std::string_view name, 
 }
 
 std::optional<FileSystem::Handle> FaultyFileSystem::create(std::string_view name) {
-    if (strike(isFlagFile(name) ? kFlagCreate : kOpen)) return std::nullopt;
+    if (strike(isFlagFile(name) ? kFlagCreate : kOpen, std::string(name))) return std::nullopt;
     auto h = inner_.create(name);
     if (h) {
         std::string n = upper(name);
@@ -71,7 +79,7 @@ std::optional<FileSystem::Handle> FaultyFileSystem::create(std::string_view name
 }
 
 long FaultyFileSystem::read(Handle h, uint64_t offset, std::span<uint8_t> out) {
-    if (kindOf(h) == Kind::Data && strike(kDataRead)) {
+    if (kindOf(h) == Kind::Data && strike(kDataRead, place(h, offset))) {
         if (mode_ == FaultMode::Refuse || out.size() < 2) return -1;
         return inner_.read(h, offset, out.first(out.size() / 2));
     }
@@ -81,7 +89,7 @@ long FaultyFileSystem::read(Handle h, uint64_t offset, std::span<uint8_t> out) {
 long FaultyFileSystem::write(Handle h, uint64_t offset, std::span<const uint8_t> in) {
     Kind k = kindOf(h);
     FileOp op = k == Kind::Data ? kDataWrite : k == Kind::Log ? kLogWrite : kOtherWrite;
-    if (strike(op)) {
+    if (strike(op, place(h, offset))) {
         if (mode_ == FaultMode::Refuse || in.size() < 2) return -1;
         return inner_.write(h, offset, in.first(in.size() / 2));
     }
@@ -94,7 +102,7 @@ void FaultyFileSystem::close(Handle h) {
 }
 
 bool FaultyFileSystem::remove(std::string_view name) {
-    if (isFlagFile(name) && strike(kFlagRemove)) return false;
+    if (isFlagFile(name) && strike(kFlagRemove, std::string(name))) return false;
     return inner_.remove(name);
 }
 

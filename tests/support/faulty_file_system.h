@@ -44,6 +44,9 @@ class FaultyFileSystem : public FileSystem {
     long failures() const { return failures_; }
     // The kind of the first operation that was made to fail (0 when none was).
     unsigned firstFailedKind() const { return firstFailedKind_; }
+    // True when an operation that was made to fail was tried again at once: the next counted
+    // operation was the same one on the same file at the same place.
+    bool retried() const { return retried_; }
 
     std::optional<Handle> open(std::string_view name, bool writable) override;
     std::optional<Handle> create(std::string_view name) override;
@@ -56,8 +59,9 @@ class FaultyFileSystem : public FileSystem {
 
   private:
     enum class Kind { Data, Log, Other };
-    // True when this operation is to fail; counts it when its kind is counted.
-    bool strike(FileOp op);
+    // True when this operation is to fail; counts it when its kind is counted. `what` tells the
+    // operation apart from others of its kind (the file and the place in it).
+    bool strike(FileOp op, const std::string& what);
     Kind kindOf(Handle h) const;
 
     FileSystem& inner_;
@@ -70,6 +74,8 @@ class FaultyFileSystem : public FileSystem {
     unsigned firstFailedKind_ = 0;
     std::array<long, 7> perKind_{};
     std::map<Handle, Kind> handles_;
+    std::string lastFailed_;  // the operation last made to fail, until the next one
+    bool retried_ = false;
 };
 
 }  // namespace vex::test

@@ -73,5 +73,20 @@ TEST_F(FaultyFileSystemTest, AFullDiskFailsEveryOperationFromThenOn) {
     EXPECT_EQ(readData(), 92);
 }
 
+TEST_F(FaultyFileSystemTest, TellsARetryFromTheNextStep) {
+    std::array<uint8_t, 92> buf{};
+    faulty.failAt(1);
+    EXPECT_EQ(readData(), -1);
+    EXPECT_EQ(faulty.write(data, 0, buf), 92);  // the same place, but a write: no retry
+    faulty.failAt(1);
+    EXPECT_EQ(faulty.read(data, 92, buf), -1);
+    EXPECT_EQ(faulty.read(data, 0, buf), 92);
+    EXPECT_FALSE(faulty.retried());
+    faulty.failAt(1);
+    EXPECT_EQ(readData(), -1);
+    EXPECT_EQ(readData(), 92);
+    EXPECT_TRUE(faulty.retried());
+}
+
 }  // namespace
 }  // namespace vex::test

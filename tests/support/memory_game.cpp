@@ -12,7 +12,8 @@ MemoryGame::MemoryGame() {
     platform.interposeFiles(&files);
 }
 
-int MemoryGame::play(const std::string& dropFile, std::string_view keys, const ClockReading& when) {
+int MemoryGame::play(const std::string& dropFile, std::string_view keys, const ClockReading& when,
+                     int hangUpAfter) {
     files.closeAll();  // the last session's process has ended
     files.put(kDropFile, dropFile);
     platform.clockStub.reading = when;
@@ -25,6 +26,8 @@ int MemoryGame::play(const std::string& dropFile, std::string_view keys, const C
     } else {
         platform.line.type(keys);
     }
+    if (hangUpAfter == 0) platform.line.carrierOn = false;
+    if (hangUpAfter > 0) platform.line.keysUntilHangUp = hangUpAfter;
     return runDoor(platform, DoorOptions{}, gameHooks());
 }
 

@@ -21,8 +21,10 @@ class MemoryGame {
 
     // Writes the drop file and plays one session through the real start-up at the given time,
     // the keys typed on the caller's line (on the local keyboard when the drop file says COM0);
-    // the line drops once they are all read. Returns the exit code.
-    int play(const std::string& dropFile, std::string_view keys, const ClockReading& when);
+    // the line drops once they are all read, or once `hangUpAfter` of them are (0: before the
+    // first). Returns the exit code.
+    int play(const std::string& dropFile, std::string_view keys, const ClockReading& when,
+             int hangUpAfter = -1);
     // What the caller (or, in local mode, the console) received in the last session.
     const std::string& output() const;
 
