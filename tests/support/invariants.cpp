@@ -58,6 +58,11 @@ std::set<std::string> standingBreaches(const GameFiles& files) {
             out.insert(at + "fighters' owner " + std::to_string(r.fightersOwner));
         if (badOwner(r.minesOwner)) out.insert(at + "mines' owner " + std::to_string(r.minesOwner));
     }
+    auto players = decodeAll<PlayerRecord>(files.players);
+    for (std::size_t k = kFirstShip; k < players.size(); ++k)
+        if (players[k].sector > kSectorCount)
+            out.insert("ship " + std::to_string(k) + ": in sector " +
+                       std::to_string(players[k].sector));
     for (std::size_t p = 0; p < planets.size(); ++p)
         if (badOwner(planets[p].owner))
             out.insert("planet " + std::to_string(p) + ": owner " +
