@@ -15,6 +15,13 @@ build:
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+# The reliability tests at length: SOAK times as many random sessions and kills, every read
+# fault instead of a sample.
+SOAK ?= 20
+soak: build
+	cd $(BUILD) && VEX_SOAK=$(SOAK) ctest --output-on-failure -j$(JOBS) \
+		-R '^(HangUp|FileFaults|DamagedFiles|Seeds/RandomPlay|KilledAtAnyMoment)\.'
+
 # Each fuzz target for FUZZ_SECONDS (run them side by side with -j), keeping the inputs they find
 # in $(BUILD)/fuzz-corpus and any failing input beside them. The test suite runs each briefly.
 FUZZ_SECONDS ?= 300
