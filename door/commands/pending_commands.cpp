@@ -20,14 +20,12 @@ After deployFightersCommand(Door& door) { return notYet(door); }
 After playerInfoCommand(Door& door) { return notYet(door); }
 After landCommand(Door& door) { return notYet(door); }
 After moveCommand(Door& door) { return notYet(door); }
-After waitCommand(Door& door) { return notYet(door); }
 After buildAsteroidCommand(Door& door) { return notYet(door); }
 After portCommand(Door& door) { return notYet(door); }
 After scanCommand(Door& door) { return notYet(door); }
 After renameCommand(Door& door) { return notYet(door); }
 After sellAsteroidCommand(Door& door) { return notYet(door); }
 After collectCommand(Door& door) { return notYet(door); }
-After buyDroneCommand(Door& door) { return notYet(door); }
 After buyCommand(Door& door) { return notYet(door); }
 
 bool showSector(Door&, uint16_t) { return true; }
