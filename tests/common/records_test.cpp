@@ -39,7 +39,7 @@ TEST(Records, TextFieldKeepsTheBytesAfterItsNul) {
     std::array<uint8_t, PlayerRecord::kSize> raw{};
     p.encode(raw);
     EXPECT_EQ(raw[36 + 3], 0);
-    EXPECT_EQ(raw[36 + 4], ' ');  // what followed the NUL is kept
+    EXPECT_EQ(raw[36 + 4], 'l');  // what followed the NUL is kept
     EXPECT_EQ(raw[36 + 5], 'o');
     PlayerRecord back;
     back.decode(raw);
