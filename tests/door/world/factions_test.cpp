@@ -50,6 +50,7 @@ TEST(MusterPatrols, FirstStartUpOfANewUniverseCreatesThePatrolsAsRecords4To6) {
     std::vector<PlayerRecord> players = test::loadPlayers(fx.dir);
     ASSERT_EQ(fx.dir.read(kPlayerFile).size(), 7 * PlayerRecord::kSize);
     EXPECT_EQ(players[0], u.players[0]);
+    EXPECT_EQ(players[1].lastPlayed, 0x0305);  // the day's maintenance ran after the muster
     EXPECT_EQ(players[2], u.players[2]);
     EXPECT_EQ(players[3], u.players[3]);
     EXPECT_EQ(players[4], kFederationPatrol);
