@@ -14,9 +14,7 @@ After notYet(Door& door) {
 }  // namespace
 
 After playerInfoCommand(Door& door) { return notYet(door); }
-After waitCommand(Door& door) { return notYet(door); }
 After renameCommand(Door& door) { return notYet(door); }
-After buyDroneCommand(Door& door) { return notYet(door); }
 
 void offerCloak(Door&) {}
 void offerProtection(Door&) {}
