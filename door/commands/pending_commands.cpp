@@ -13,17 +13,9 @@ After notYet(Door& door) {
 
 }  // namespace
 
-After computerCommand(Door& door) { return notYet(door); }
 After playerInfoCommand(Door& door) { return notYet(door); }
-After landCommand(Door& door) { return notYet(door); }
-After waitCommand(Door& door) { return notYet(door); }
-After buildAsteroidCommand(Door& door) { return notYet(door); }
-After portCommand(Door& door) { return notYet(door); }
 After renameCommand(Door& door) { return notYet(door); }
-After sellAsteroidCommand(Door& door) { return notYet(door); }
-After buyDroneCommand(Door& door) { return notYet(door); }
 
-bool showPort(Door&, uint16_t) { return false; }
 void offerCloak(Door&) {}
 void offerProtection(Door&) {}
 void offerBribe(Door&) {}
