@@ -7,6 +7,7 @@
 #include "common/file_names.h"
 #include "common/text.h"
 #include "door/commands/commands.h"
+#include "tests/support/ansi_literals.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
@@ -18,7 +19,7 @@ using test::makePlayer;
 using test::Universe;
 
 std::string C(unsigned n) {
-    return colourSequence(n);
+    return test::esc(n);
 }
 
 std::string offer(const std::string& alias, char key) {

@@ -5,6 +5,7 @@
 #include "common/file_names.h"
 #include "common/text.h"
 #include "door/commands/commands.h"
+#include "tests/support/ansi_literals.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
@@ -17,7 +18,7 @@ using test::makePlayer;
 using test::Universe;
 
 std::string C(unsigned n) {
-    return colourSequence(n);
+    return test::esc(n);
 }
 
 constexpr uint16_t kAnn = 4;  // the mover, in sector 50 (warps 51, 49, 60)

@@ -6,6 +6,7 @@
 #include "common/file_names.h"
 #include "common/text.h"
 #include "door/commands/commands.h"
+#include "tests/support/ansi_literals.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
@@ -20,7 +21,7 @@ using test::makePlayer;
 using test::Universe;
 
 std::string C(unsigned n) {
-    return colourSequence(n);
+    return test::esc(n);
 }
 const std::string kDoneLine = C(18) + "\r\n* * * * * DONE * * * * *\r\n";
 
