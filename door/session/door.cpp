@@ -34,7 +34,9 @@ bool Door::printDone() {
     return print(std::string("\r\n") + kDone + "\r\n");
 }
 
-uint8_t Door::flagsOf(uint16_t player) { return vex::flagsOf(platform.files(), player); }
+uint8_t Door::flagsOf(uint16_t player) {
+    return vex::flagsOf(platform.files(), player);
+}
 
 bool Door::setFlag(uint16_t player, char flag) {
     if (!createFlagFile(platform.files(), player, flag)) return false;

@@ -57,7 +57,7 @@ struct SessionEnd {
 };
 
 class Door {
-public:
+  public:
     explicit Door(Platform& platform);
     Door(const Door&) = delete;
     Door& operator=(const Door&) = delete;
@@ -91,7 +91,7 @@ public:
     // cannot be created.
     bool setFlag(uint16_t player, char flag);
 
-private:
+  private:
     std::unique_ptr<Terminal> terminal_;
     bool ticksInstalled_ = false;
 };

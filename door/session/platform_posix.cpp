@@ -1,4 +1,6 @@
 // The Linux platform: signals, the ticker thread, the choice of console and the key wait.
+#include "door/session/platform_posix.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -7,14 +9,14 @@
 
 #include <chrono>
 
-#include "door/session/platform_posix.h"
-
 namespace vex {
 namespace {
 
 std::atomic<bool> gHangUp{false};
 
-extern "C" void onHangUpSignal(int) { gHangUp.store(true); }
+extern "C" void onHangUpSignal(int) {
+    gHangUp.store(true);
+}
 
 void installSignals() {
     struct sigaction sa {};
@@ -27,14 +29,17 @@ void installSignals() {
 }
 
 bool sameDevice(int a, int b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
     return sa.st_rdev == sb.st_rdev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
 
-bool hangUpSignalled() { return gHangUp.load(); }
+bool hangUpSignalled() {
+    return gHangUp.load();
+}
 
 void ThreadTicker::install(std::function<void()> handler) {
     remove();
@@ -80,8 +85,8 @@ LocalConsole* PosixPlatform::localConsole(bool localMode) {
     localMode_ = localMode;
     if (localMode) {
         if (!stdinRaw_) stdinRaw_ = std::make_unique<RawMode>(STDIN_FILENO);
-        console_ = std::make_unique<TerminalConsole>(STDIN_FILENO, STDOUT_FILENO,
-                                                     stdinRaw_->eraseChar());
+        console_ =
+            std::make_unique<TerminalConsole>(STDIN_FILENO, STDOUT_FILENO, stdinRaw_->eraseChar());
         return console_.get();
     }
     ttyFd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -40,7 +40,9 @@ void InputBuffer::fill() {
     }
 }
 
-uint8_t InputBuffer::take() { return static_cast<uint8_t>(data_[head_++]); }
+uint8_t InputBuffer::take() {
+    return static_cast<uint8_t>(data_[head_++]);
+}
 
 StdioLine::StdioLine(int in, int out) : in_(in), out_(out) {}
 

@@ -7,18 +7,12 @@
 
 namespace vex {
 
-void chooseIonStorms(Door&) {}
-void alienDeployment(Door&) {}
-void alienWithdrawal(Door&) {}
-void federationExpansion(Door&) {}
-
-bool winCheck(Door&) { return true; }
-void rankPlayers(Door&) {}
-
 EncounterResult encounter(Door&, uint16_t mines, uint16_t fighters, uint16_t) {
     return {false, mines, fighters, 0};
 }
-HostileForces hostileForces(Door&) { return {}; }
+HostileForces hostileForces(Door&) {
+    return {};
+}
 void releaseHoldings(Door&, uint16_t) {}
 
 void dailyMaintenance(Door&) {}
@@ -27,6 +21,8 @@ void musterPatrols(Door&) {}
 void armForWar(Door&) {}
 void listDrones(Door&) {}
 void computeDropSize(Door&) {}
-bool worldTurn(Door& door) { return reloadState(door); }
+bool worldTurn(Door& door) {
+    return reloadState(door);
+}
 
 }  // namespace vex
