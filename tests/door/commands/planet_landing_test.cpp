@@ -88,5 +88,84 @@ TEST_F(Landing, DecliningTheFightLeavesEverythingAsItWas) {
     EXPECT_EQ(f.dir.read(kLogFile), "");
 }
 
+TEST_F(Landing, AFailedInvasionLeavesThePlanetsDefencesAsTheyWere) {
+    PlanetRecord& outpost = u.planets[12];
+    outpost.mines = 300;
+    outpost.fighters = 500;
+    outpost.ore = 40;
+    me().fighters = 10;
+    me().holds = 10;  // the first mine takes the fighters and the holds with them
+    EXPECT_EQ(land("Y"), After::LoopTop);
+    std::string out = f.takeOutput();
+    EXPECT_NE(out.find("Fight your way on? Y\r\n"), std::string::npos);
+    EXPECT_NE(out.find("Mines are exploding all around you!"), std::string::npos);
+    EXPECT_EQ(out.find("Planet command?"), std::string::npos);
+
+    EXPECT_EQ(test::loadPlanets(f.dir)[12], outpost);
+    EXPECT_EQ(test::loadPlayers(f.dir)[4].sector, 0);
+    const std::string log = f.dir.read(kLogFile);
+    EXPECT_EQ(log.substr(0, 50), "\r\n03-05 09:07 Made an attacked on Venusian Outpost");
+    EXPECT_EQ(log.find("Conquered"), std::string::npos);
+}
+
+TEST_F(Landing, AConquestTakesThePlanetWithoutItsGoodsAndCredits) {
+    PlanetRecord& outpost = u.planets[12];
+    outpost.fighters = 20;
+    outpost.ore = 100;
+    outpost.organics = 200;
+    outpost.equipment = 300;
+    outpost.credits = 5000;
+    outpost.oreDaily = outpost.organicsDaily = outpost.equipmentDaily = 50;
+    outpost.fightersDaily = 50;
+    outpost.minesDaily = 10;
+    me().fighters = 100;
+    EXPECT_EQ(land("YL"), After::LoopTop);
+    std::string out = f.takeOutput();
+    EXPECT_NE(out.find("You're being attacked by fighters!"), std::string::npos);
+    EXPECT_NE(out.find("Planet command? (?=Help): " + esc(15) + "L\r\n"), std::string::npos);
+
+    PlanetRecord conquered = outpost;
+    conquered.owner = 4;
+    conquered.fighters = 0;
+    conquered.ore = conquered.organics = conquered.equipment = conquered.credits = 0;
+    EXPECT_EQ(test::loadPlanets(f.dir)[12], conquered);
+    PlayerRecord ship = me();
+    ship.turns = 299;
+    ship.fighters = 80;
+    EXPECT_EQ(test::loadPlayers(f.dir)[4], ship);
+    const std::string log = f.dir.read(kLogFile);
+    EXPECT_NE(log.find("\r\n03-05 09:07 Conquered the planet Venusian Outpost"), std::string::npos);
+}
+
+TEST_F(Landing, AnInvaderDestroyedByTheLastUnitGetsThePlanetButNoMenu) {
+    u.planets[12].fighters = 8;
+    me().fighters = 4;
+    me().holds = 10;  // 4 fighters, then 3 blows of 3 holds, and the 8th fighter destroys it
+    EXPECT_EQ(land("Y?"), After::LoopTop);
+    EXPECT_EQ(f.takeOutput().find("Planet command?"), std::string::npos);
+    EXPECT_EQ(f.platform.line.input.size(), 1u);
+    EXPECT_EQ(test::loadPlanets(f.dir)[12].owner, 4);
+    EXPECT_EQ(test::loadPlayers(f.dir)[4].sector, 0);
+}
+
+TEST_F(Landing, AShipDestroyedInTheWorldsTurnDoesNotLand) {
+    u.planets[12].owner = 4;
+    me().turns = 7;  // the world takes its step before this turn
+    me().fighters = 2500;
+    PlayerRecord drone = makePlayer("", "Drone", 125);
+    drone.fighters = 60000;
+    drone.ore = 9;          // somebody else's
+    drone.equipment = 123;  // guarding its sector
+    u.players.push_back(drone);
+    u.save(f.dir);
+    f.open();
+    f.playAs(4);
+    f.platform.line.hangUpWhenDrained = false;
+    f.door->world.droneList = {5};
+    EXPECT_EQ(landCommand(*f.door), After::LoopTop);
+    EXPECT_EQ(f.takeOutput().find("Product"), std::string::npos);  // no planet shown
+    EXPECT_EQ(test::loadPlayers(f.dir)[4].sector, 0);
+}
+
 }  // namespace
 }  // namespace vex
