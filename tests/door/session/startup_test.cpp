@@ -16,8 +16,8 @@ namespace {
 using test::dropFileText;
 
 const std::string kEsc = "\x1b";
-const std::string kBanner = "\r\n\r\n" + std::string(36, ' ') + "VEXMOOR\r\n" +
-                            std::string(38, ' ') + "v1.2\r\n\r\n";
+const std::string kBanner =
+    "\r\n\r\n" + std::string(36, ' ') + "VEXMOOR\r\n" + std::string(38, ' ') + "v1.2\r\n\r\n";
 
 // A session's game directory and line, with steps after start-up that note what they saw.
 struct Rig {
@@ -83,8 +83,7 @@ TEST_F(StartupTest, StartUpFaultsEndSilentlyWithCode1) {
         {"fewer than four lines", [](Rig&) { return "BBS\r\nSYSOP\r\nSYSOP\r\n"; }, false},
         {"COM5", [&](Rig&) { return replace("COM1", "COM5"); }, false},
         {"letter as the port", [&](Rig&) { return replace("COM1", "COMA"); }, false},
-        {"fewer than twelve lines", [&](Rig&) { return good.substr(0, good.rfind("60")); },
-         false},
+        {"fewer than twelve lines", [&](Rig&) { return good.substr(0, good.rfind("60")); }, false},
         {"no driver",
          [&](Rig& t) {
              t.fx.platform.line.present = false;
@@ -97,10 +96,8 @@ TEST_F(StartupTest, StartUpFaultsEndSilentlyWithCode1) {
              return replace("COM1", "COM0");
          },
          false},
-        {"graphics mode 3", [&](Rig&) { return replace("\r\n1\r\n100", "\r\n3\r\n100"); },
-         true},
-        {"graphics line empty", [&](Rig&) { return replace("\r\n1\r\n100", "\r\n\r\n100"); },
-         true},
+        {"graphics mode 3", [&](Rig&) { return replace("\r\n1\r\n100", "\r\n3\r\n100"); }, true},
+        {"graphics line empty", [&](Rig&) { return replace("\r\n1\r\n100", "\r\n\r\n100"); }, true},
         {"player file cannot be made",
          [&](Rig& t) {
              std::filesystem::create_directory(t.fx.dir.file(kPlayerFile));
@@ -186,12 +183,14 @@ TEST_F(StartupTest, PlainTextModeSendsNoColourSequences) {
 TEST_F(StartupTest, MissingDataFilesAreCreatedEmptyAndTheLogIsAppendedTo) {
     fx.dir.write(kSectorFile, "twenty bytes exactly");
     fx.dir.write(kLogFile, "\r\n03-04 10:00 earlier");
-    run(dropFileText("Ann", "Lee"), [](Door& door) { door.appendLog("Ann", " logged in for play"); });
+    run(dropFileText("Ann", "Lee"),
+        [](Door& door) { door.appendLog("Ann", " logged in for play"); });
     EXPECT_EQ(fx.dir.read(kPlayerFile), "");
     EXPECT_EQ(fx.dir.read(kPlanetFile), "");
     EXPECT_EQ(fx.dir.read(kPortFile), "");
     EXPECT_EQ(fx.dir.read(kSectorFile), "twenty bytes exactly");
-    EXPECT_EQ(fx.dir.read(kLogFile), "\r\n03-04 10:00 earlier\r\n03-05 09:07 Ann logged in for play");
+    EXPECT_EQ(fx.dir.read(kLogFile),
+              "\r\n03-04 10:00 earlier\r\n03-05 09:07 Ann logged in for play");
 }
 
 TEST_F(StartupTest, TheStartDateIsKeptPastMidnight) {
