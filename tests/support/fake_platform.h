@@ -32,7 +32,15 @@ class TempDir {
 class FakeClock : public Clock {
   public:
     ClockReading reading;
-    ClockReading now() override { return reading; }
+    // Readings handed out one per read before `reading`; each one becomes `reading` in turn.
+    std::deque<ClockReading> upcoming;
+    ClockReading now() override {
+        if (!upcoming.empty()) {
+            reading = upcoming.front();
+            upcoming.pop_front();
+        }
+        return reading;
+    }
 };
 
 // Keys in, bytes out. By default the carrier drops once every scripted key has been read.
@@ -50,6 +58,8 @@ class ScriptedLine : public CallerLine {
     int keysUntilHangUp = -1;
     // The length of `output` when each key was taken: what the caller had seen before typing it.
     std::vector<std::size_t> outputAtKey;
+    // Called with every key as it is read (to change the world between two keys).
+    std::function<void(uint8_t)> onReceive;
 
     void type(std::string_view keys) {
         for (char c : keys) input.push_back(static_cast<uint8_t>(c));
