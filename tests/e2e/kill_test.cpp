@@ -14,8 +14,6 @@
 namespace vex::test {
 namespace {
 
-using namespace std::chrono_literals;
-
 const std::string kZarn = std::string(VEX_BIN_DIR) + "/zarn";
 
 // Keys that get a returning player past the login whatever it shows (the alien warning's and
@@ -23,8 +21,18 @@ const std::string kZarn = std::string(VEX_BIN_DIR) + "/zarn";
 const std::string kLogin = "\r\rX";
 const std::string kQuit = "QY";
 
+// The exit code the sanitizers give a program they stopped, so that a report is never taken for
+// one of the game's own codes.
+constexpr int kSanitizerExitCode = 86;
+
 class KilledAtAnyMoment : public ::testing::Test {
   protected:
+    static void SetUpTestSuite() {
+        const std::string code = "exitcode=" + std::to_string(kSanitizerExitCode);
+        ::setenv("ASAN_OPTIONS", code.c_str(), 1);
+        ::setenv("UBSAN_OPTIONS", ("print_stacktrace=1:" + code).c_str(), 1);
+    }
+
     void SetUp() override {
         Universe u = Universe::basic();
         u.players.push_back(makePlayer("Kill Test", "Killer", 1));
@@ -34,43 +42,46 @@ class KilledAtAnyMoment : public ::testing::Test {
         dir.write(kDropFile, dropFileText("Kill", "Test", 1, 1, 30));
     }
 
+    ChildProcess::Options zarn() const { return {.program = kZarn, .directory = dir.path()}; }
+
     // One run of the game with the keys typed at once; killed after `delay` unless it ended by
     // itself before. Returns whether it was killed.
-    bool runKilledAfter(const std::string& keys, std::chrono::microseconds delay) {
-        ChildProcess zarn(kZarn, dir.path());
-        zarn.send(keys);
-        if (zarn.waitFor(std::chrono::duration_cast<std::chrono::milliseconds>(delay))) {
-            checkOwnEnd(zarn);
+    bool runKilledAfter(const std::string& keys, std::chrono::milliseconds delay) {
+        ChildProcess game(zarn());
+        game.send(keys);
+        game.hangUp();  // once the keys are read, the line is gone
+        game.readToEnd(static_cast<int>(delay.count()));  // the output read as it comes
+        if (auto code = game.wait(0)) {
+            checkOwnEnd(*code);
             return false;
         }
-        zarn.kill(SIGKILL);
-        if (zarn.exitCode()) {  // it ended by itself just before the signal
-            checkOwnEnd(zarn);
+        game.signal(SIGKILL);
+        auto code = game.wait(5000);
+        EXPECT_TRUE(code.has_value()) << "the killed game did not end";
+        if (code && *code != 128 + SIGKILL) {  // it ended by itself just before the signal
+            checkOwnEnd(*code);
             return false;
         }
-        EXPECT_EQ(zarn.signal(), SIGKILL) << zarn.errors();
         return true;
     }
 
-    // A run that ends by itself ends with a code its stage allows and no sanitizer report.
-    void checkOwnEnd(const ChildProcess& zarn) {
-        ASSERT_TRUE(zarn.exitCode().has_value()) << "signal " << zarn.signal() << "\n"
-                                                 << zarn.errors();
-        int code = *zarn.exitCode();
+    // A run that ends by itself ends with a code its stage allows (and no sanitizer report).
+    void checkOwnEnd(int code) {
         EXPECT_TRUE(code == 0 || code == 3 || code == 4 || code == 8 || code == 9)
-            << "exit code " << code << "\n"
-            << zarn.errors();
-        EXPECT_EQ(zarn.errors(), "");
+            << "exit code " << code;
     }
 
     // The time one whole run of the keys takes when nothing interrupts it.
-    std::chrono::microseconds measure(const std::string& keys) {
+    std::chrono::milliseconds measure(const std::string& keys) {
         auto start = std::chrono::steady_clock::now();
-        ChildProcess zarn(kZarn, dir.path());
-        zarn.send(keys);
-        EXPECT_TRUE(zarn.waitFor(20s)) << "the session did not end";
-        checkOwnEnd(zarn);
-        return std::chrono::duration_cast<std::chrono::microseconds>(
+        ChildProcess game(zarn());
+        game.send(keys);
+        game.hangUp();
+        game.readToEnd(20000);
+        auto code = game.wait(1000);
+        EXPECT_TRUE(code.has_value()) << "the session did not end";
+        if (code) checkOwnEnd(*code);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start);
     }
 
@@ -82,19 +93,22 @@ class KilledAtAnyMoment : public ::testing::Test {
         std::mt19937 random(seed);
         beforeEachRun();
         const auto length = measure(keys);
-        std::uniform_int_distribution<long> moment(0, length.count() + length.count() / 4);
+        std::uniform_int_distribution<long> moment(0, length.count() + length.count() / 4 + 1);
         int kills = 0;
         for (int run = 0; run < runs && !HasFailure(); ++run) {
             beforeEachRun();
             const GameFiles before = GameFiles::read(dir.path());
-            if (!runKilledAfter(keys, std::chrono::microseconds(moment(random)))) continue;
+            if (!runKilledAfter(keys, std::chrono::milliseconds(moment(random)))) continue;
             ++kills;
             const GameFiles afterKill = GameFiles::read(dir.path());
             EXPECT_EQ(describeBreaches(invariantBreaches(before, afterKill)), "") << "run " << run;
-            ChildProcess next(kZarn, dir.path());
+            ChildProcess next(zarn());
             next.send(kLogin + kQuit);
-            ASSERT_TRUE(next.waitFor(20s)) << "the start-up after run " << run << " hung";
-            checkOwnEnd(next);
+            next.hangUp();
+            next.readToEnd(20000);
+            auto code = next.wait(1000);
+            ASSERT_TRUE(code.has_value()) << "the start-up after run " << run << " hung";
+            checkOwnEnd(*code);
             EXPECT_EQ(describeBreaches(invariantBreaches(afterKill, GameFiles::read(dir.path()))),
                       "")
                 << "after run " << run;
