@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 
-#include "common/date_word.h"
+#include "init/generator.h"
 #include "tests/support/invariants.h"
 #include "tests/support/session_scripts.h"
 #include "tests/support/soak.h"
@@ -112,12 +113,25 @@ int play(const Universe& universe, unsigned seed, int sessions) {
     return day + 1;
 }
 
+// A universe as the generator makes it, drawn from a fixed seed.
+Universe generated(unsigned seed) {
+    TempDir dir;
+    MixingRandom random(seed, [] { return uint64_t{0}; });
+    std::ostringstream console;
+    generateUniverse(dir.path(), random, console);
+    return Universe{loadPlayers(dir), loadSectors(dir), loadPlanets(dir), loadPorts(dir)};
+}
+
 class RandomPlay : public ::testing::TestWithParam<unsigned> {};
 
+// Seeds 1 and 2 play on generated universes, 3 on the scripts' universe with two rich players,
+// 4 on the hand-made basic one.
 TEST_P(RandomPlay, KeepsTheGameWhole) {
     const int sessions = 400 * soakFactor();
     const unsigned seed = GetParam();
-    const Universe universe = seed % 2 ? scriptUniverse() : Universe::basic();
+    const Universe universe = seed <= 2   ? generated(seed)
+                              : seed == 3 ? scriptUniverse()
+                                          : Universe::basic();
     const int days = play(universe, seed, sessions);
     std::printf("%d sessions over %d days\n", sessions, days);
 }
