@@ -36,17 +36,21 @@ long FaultyFileSystem::operations(FileOp kind) const {
 }
 
 bool FaultyFileSystem::strike(FileOp op, const std::string& what) {
-    if ((counted_ & op) == 0) return false;
     const std::string id = std::to_string(op) + " " + what;
+    // Any other operation between a failure and its repetition makes that a step of its own.
     if (!lastFailed_.empty() && lastFailed_ == id) retried_ = true;
     lastFailed_.clear();
+    if ((counted_ & op) == 0) return false;
     ++operations_;
     ++perKind_[static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(op)))];
     bool fail = failAt_ != 0 && (operations_ == failAt_ || (fromThenOn_ && operations_ > failAt_));
     if (fail) {
         if (failures_ == 0) firstFailedKind_ = op;
         ++failures_;
-        if (!fromThenOn_) lastFailed_ = id;
+        // Reading a record again is often the next step's own business (a reload after a list
+        // that ended), and a new log entry starts with the same stamp as the one that failed
+        // within the same minute: only record writes and flag files are told apart as retries.
+        if (!fromThenOn_ && (op == kDataWrite || op == kFlagCreate)) lastFailed_ = id;
     }
     return fail;
 }
@@ -57,7 +61,7 @@ FaultyFileSystem::Kind FaultyFileSystem::kindOf(Handle h) const {
 }
 
 std::optional<FileSystem::Handle> FaultyFileSystem::open(std::string_view name, bool writable) {
-    if (!isFlagFile(name) && strike(kOpen, std::string(name))) return std::nullopt;
+    if (strike(kOpen, std::string(name))) return std::nullopt;
     auto h = inner_.open(name, writable);
     if (h) {
         std::string n = upper(name);
@@ -79,7 +83,8 @@ std::optional<FileSystem::Handle> FaultyFileSystem::create(std::string_view name
 }
 
 long FaultyFileSystem::read(Handle h, uint64_t offset, std::span<uint8_t> out) {
-    if (kindOf(h) == Kind::Data && strike(kDataRead, place(h, offset))) {
+    const FileOp op = kindOf(h) == Kind::Data ? kDataRead : kOtherRead;
+    if (strike(op, place(h, offset))) {
         if (mode_ == FaultMode::Refuse || out.size() < 2) return -1;
         return inner_.read(h, offset, out.first(out.size() / 2));
     }
@@ -89,8 +94,11 @@ long FaultyFileSystem::read(Handle h, uint64_t offset, std::span<uint8_t> out) {
 long FaultyFileSystem::write(Handle h, uint64_t offset, std::span<const uint8_t> in) {
     Kind k = kindOf(h);
     FileOp op = k == Kind::Data ? kDataWrite : k == Kind::Log ? kLogWrite : kOtherWrite;
-    if (strike(op, place(h, offset))) {
-        if (mode_ == FaultMode::Refuse || in.size() < 2) return -1;
+    const std::string what =
+        place(h, offset) + ":" + std::string(reinterpret_cast<const char*>(in.data()), in.size());
+    if (strike(op, what)) {
+        const bool grows = offset + in.size() > inner_.size(h).value_or(0);
+        if (mode_ == FaultMode::Refuse || !grows || in.size() < 2) return -1;
         return inner_.write(h, offset, in.first(in.size() / 2));
     }
     return inner_.write(h, offset, in);
@@ -102,7 +110,7 @@ void FaultyFileSystem::close(Handle h) {
 }
 
 bool FaultyFileSystem::remove(std::string_view name) {
-    if (isFlagFile(name) && strike(kFlagRemove, std::string(name))) return false;
+    if (strike(isFlagFile(name) ? kFlagRemove : kOtherRemove, std::string(name))) return false;
     return inner_.remove(name);
 }
 

@@ -17,15 +17,17 @@ enum FileOp : unsigned {
     kFlagCreate = 8,   // the creation of a daily flag file PLYRnnn.X
     kFlagRemove = 16,  // the deletion of one
     kOtherWrite = 32,  // a write of any other file (the score file)
-    kOpen = 64,        // an open or create of any file but a flag file
+    kOpen = 64,        // an open of any file, or the creation of any but a flag file
+    kOtherRead = 128,  // a read of any other file (the drop file)
+    kOtherRemove = 256,
 };
 inline constexpr unsigned kGameFileOps = kDataRead | kDataWrite | kLogWrite | kFlagCreate;
-inline constexpr unsigned kAllFileOps = 127;
 
 // How the chosen operation fails.
 enum class FaultMode {
     Refuse,  // the system refuses it: nothing is transferred
-    Short,   // a read or write stops after half of the bytes (a disk that has just filled)
+    Short,   // a read stops after half of the bytes; so does a write that makes the file grow (a
+             // disk that has just filled), while one inside the file is refused
 };
 
 class FaultyFileSystem : public FileSystem {
@@ -42,10 +44,14 @@ class FaultyFileSystem : public FileSystem {
     long operations() const { return operations_; }
     long operations(FileOp kind) const;
     long failures() const { return failures_; }
+    // A new step of the session began (the caller typed a key): what is done from here on is no
+    // retry of an operation that failed before.
+    void newStep() { lastFailed_.clear(); }
     // The kind of the first operation that was made to fail (0 when none was).
     unsigned firstFailedKind() const { return firstFailedKind_; }
-    // True when an operation that was made to fail was tried again at once: the next counted
-    // operation was the same one on the same file at the same place.
+    // True when a record write or a flag file's creation that was made to fail was tried again
+    // at once: the next file operation was the same write of the same bytes at the same place,
+    // or the same creation, with no step of the session (see newStep) between them.
     bool retried() const { return retried_; }
 
     std::optional<Handle> open(std::string_view name, bool writable) override;
@@ -53,6 +59,7 @@ class FaultyFileSystem : public FileSystem {
     long read(Handle h, uint64_t offset, std::span<uint8_t> out) override;
     long write(Handle h, uint64_t offset, std::span<const uint8_t> in) override;
     std::optional<uint64_t> size(Handle h) override { return inner_.size(h); }
+    bool truncate(Handle h, uint64_t size) override { return inner_.truncate(h, size); }
     void close(Handle h) override;
     bool remove(std::string_view name) override;
     std::vector<std::string> list() override { return inner_.list(); }
@@ -72,7 +79,7 @@ class FaultyFileSystem : public FileSystem {
     FaultMode mode_ = FaultMode::Refuse;
     long failures_ = 0;
     unsigned firstFailedKind_ = 0;
-    std::array<long, 7> perKind_{};
+    std::array<long, 9> perKind_{};
     std::map<Handle, Kind> handles_;
     std::string lastFailed_;  // the operation last made to fail, until the next one
     bool retried_ = false;

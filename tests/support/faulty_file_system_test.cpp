@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/support/memory_file_system.h"
 
 namespace vex::test {
@@ -51,10 +53,12 @@ TEST_F(FaultyFileSystemTest, CountsEachKindAndFailsOnlyTheChosenOne) {
     EXPECT_EQ(memory.contents("ZARN.DAT"), std::string(92, 'q'));
 }
 
-TEST_F(FaultyFileSystemTest, RefusedTransfersNothingShortTransfersHalf) {
+TEST_F(FaultyFileSystemTest, RefusedTransfersNothingAFullDiskTakesHalfOfWhatGrowsTheFile) {
     faulty.failAt(1);
     EXPECT_EQ(faulty.write(data, 0, bytesOf(std::string(92, 'q'))), -1);
     EXPECT_EQ(memory.contents("ZARN.DAT"), std::string(92, 'p'));
+    faulty.failAt(1, FaultMode::Short);
+    EXPECT_EQ(faulty.write(data, 0, bytesOf(std::string(92, 'q'))), -1);  // no room needed
     faulty.failAt(1, FaultMode::Short);
     EXPECT_EQ(faulty.write(data, 92, bytesOf(std::string(92, 'q'))), 46);
     EXPECT_EQ(memory.contents("ZARN.DAT"), std::string(92, 'p') + std::string(46, 'q'));
@@ -74,18 +78,31 @@ TEST_F(FaultyFileSystemTest, AFullDiskFailsEveryOperationFromThenOn) {
 }
 
 TEST_F(FaultyFileSystemTest, TellsARetryFromTheNextStep) {
+    const std::string a(92, 'a'), b(92, 'b');
+    struct Case {
+        const char* what;
+        // What happens after the failed write of a, before a is written again.
+        std::function<void(FaultyFileSystem&, FileSystem::Handle)> between;
+        bool retried;
+    };
     std::array<uint8_t, 92> buf{};
-    faulty.failAt(1);
-    EXPECT_EQ(readData(), -1);
-    EXPECT_EQ(faulty.write(data, 0, buf), 92);  // the same place, but a write: no retry
-    faulty.failAt(1);
-    EXPECT_EQ(faulty.read(data, 92, buf), -1);
-    EXPECT_EQ(faulty.read(data, 0, buf), 92);
-    EXPECT_FALSE(faulty.retried());
-    faulty.failAt(1);
-    EXPECT_EQ(readData(), -1);
-    EXPECT_EQ(readData(), 92);
-    EXPECT_TRUE(faulty.retried());
+    const std::vector<Case> cases = {
+        {"at once", [](FaultyFileSystem&, FileSystem::Handle) {}, true},
+        {"after a read", [&](FaultyFileSystem& f, FileSystem::Handle h) { f.read(h, 0, buf); },
+         false},
+        {"after a key", [](FaultyFileSystem& f, FileSystem::Handle) { f.newStep(); }, false},
+        {"after other bytes",
+         [&](FaultyFileSystem& f, FileSystem::Handle h) { f.write(h, 0, bytesOf(b)); }, false},
+    };
+    for (const Case& c : cases) {
+        FaultyFileSystem f(memory);
+        const FileSystem::Handle h = f.open("ZARN.DAT", true).value();
+        f.failAt(1);
+        EXPECT_EQ(f.write(h, 0, bytesOf(a)), -1);
+        c.between(f, h);
+        f.write(h, 0, bytesOf(a));
+        EXPECT_EQ(f.retried(), c.retried) << c.what;
+    }
 }
 
 }  // namespace

@@ -58,9 +58,12 @@ std::set<std::string> standingBreaches(const GameFiles& files) {
             out.insert(at + "fighters' owner " + std::to_string(r.fightersOwner));
         if (badOwner(r.minesOwner)) out.insert(at + "mines' owner " + std::to_string(r.minesOwner));
     }
+    // A ship off the map; but one made from a damaged new-player template is where the template
+    // puts it.
     auto players = decodeAll<PlayerRecord>(files.players);
+    const uint16_t templateSector = players.empty() ? 0 : players[0].sector;
     for (std::size_t k = kFirstShip; k < players.size(); ++k)
-        if (players[k].sector > kSectorCount)
+        if (players[k].sector > kSectorCount && players[k].sector != templateSector)
             out.insert("ship " + std::to_string(k) + ": in sector " +
                        std::to_string(players[k].sector));
     for (std::size_t p = 0; p < planets.size(); ++p)

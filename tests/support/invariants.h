@@ -22,8 +22,9 @@ struct GameFiles {
 //   did not shrink (records are never removed) nor vanish;
 // - sectors 1-200 keep their warps;
 // - every planet and port named by a sector lies in that sector, every owner field of a
-//   sector, planet or port holds 0-200, and every ship is in a sector 0-200 (breaches that the
-//   files already had before are not counted again);
+//   sector, planet or port holds 0-200, and every ship is in a sector 0-200 or where the
+//   new-player template puts new ships (breaches that the files already had before are not
+//   counted again);
 // - no player record is duplicated or lost: the real names before are all there after, as often
 //   as before, and a name new after the run is there once. A name may go only where the game
 //   was full and a new player took over its destroyed ship's record;

@@ -58,6 +58,13 @@ std::optional<uint64_t> MemoryFileSystem::size(Handle h) {
     return f->data->size();
 }
 
+bool MemoryFileSystem::truncate(Handle h, uint64_t size) {
+    OpenFile* f = find(h);
+    if (!f || !f->writable) return false;
+    f->data->resize(size, '\0');
+    return true;
+}
+
 void MemoryFileSystem::close(Handle h) {
     handles_.erase(h);
 }

@@ -20,6 +20,7 @@ class MemoryFileSystem : public FileSystem {
     long read(Handle h, uint64_t offset, std::span<uint8_t> out) override;
     long write(Handle h, uint64_t offset, std::span<const uint8_t> in) override;
     std::optional<uint64_t> size(Handle h) override;
+    bool truncate(Handle h, uint64_t size) override;
     void close(Handle h) override;
     bool remove(std::string_view name) override;
     std::vector<std::string> list() override;

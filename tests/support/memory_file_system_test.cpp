@@ -34,6 +34,9 @@ std::string script(FileSystem& fs) {
     note("size after create " + std::to_string(fs.size(a).value_or(99)));
     fs.write(again, 0, bytesOf("new"));
     note("read through first handle " + readAll(a));
+    note(std::string("truncate read-only ") + (fs.truncate(ro, 1) ? "yes" : "no"));
+    note(std::string("truncate ") + (fs.truncate(again, 2) ? "yes" : "no"));
+    note("read truncated " + readAll(a));
     note(std::string("remove ") + (fs.remove("A.DAT") ? "yes" : "no"));
     note("read removed " + readAll(a));
     note(std::string("remove again ") + (fs.remove("A.DAT") ? "yes" : "no"));
@@ -53,7 +56,7 @@ TEST(MemoryFileSystem, AnswersAsTheRealDirectoryDoes) {
     MemoryFileSystem memory;
     std::string expected = script(real);
     EXPECT_EQ(script(memory), expected);
-    EXPECT_NE(expected.find("read removed 3:new"), std::string::npos) << expected;
+    EXPECT_NE(expected.find("read removed 2:ne"), std::string::npos) << expected;
 }
 
 }  // namespace

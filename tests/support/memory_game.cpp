@@ -8,6 +8,21 @@
 
 namespace vex::test {
 
+ClockReading RunningClock::now() {
+    const ClockReading shown = reading;
+    if (++reading.hundredths == 100) {
+        reading.hundredths = 0;
+        if (++reading.second == 60) {
+            reading.second = 0;
+            if (++reading.minute == 60) {
+                reading.minute = 0;
+                reading.hour = static_cast<uint8_t>((reading.hour + 1) % 24);
+            }
+        }
+    }
+    return shown;
+}
+
 MemoryGame::MemoryGame() {
     platform.interposeFiles(&files);
 }
@@ -16,8 +31,10 @@ int MemoryGame::play(const std::string& dropFile, std::string_view keys, const C
                      int hangUpAfter) {
     files.closeAll();  // the last session's process has ended
     files.put(kDropFile, dropFile);
-    platform.clockStub.reading = when;
+    platform.runningClock.reading = when;
     platform.line = ScriptedLine{};
+    platform.line.hangUpWhenDrained = hangUpWhenDrained;
+    platform.line.onReceive = onKey;
     platform.console.keys.clear();
     platform.console.output.clear();
     localLast_ = DropFile(dropFile).comPort() == kLocalPort;

@@ -2,6 +2,7 @@
 // BBS would start them, for random play and fuzzing.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,22 @@
 
 namespace vex::test {
 
+// A clock that moves on by a hundredth of a second at every reading, as a real one never stands
+// still (the game's draws from the clock rely on that); the date stays.
+class RunningClock : public Clock {
+  public:
+    ClockReading reading;
+    ClockReading now() override;
+};
+
+// The scripted platform with the running clock.
+class RunningPlatform : public FakePlatform {
+  public:
+    using FakePlatform::FakePlatform;
+    RunningClock runningClock;
+    Clock& clock() override { return runningClock; }
+};
+
 class MemoryGame {
   public:
     MemoryGame();
@@ -17,12 +34,17 @@ class MemoryGame {
     MemoryGame& operator=(const MemoryGame&) = delete;
 
     MemoryFileSystem files;
-    FakePlatform platform{"/nonexistent-game-directory"};
+    RunningPlatform platform{"/nonexistent-game-directory"};
+    // Whether the line drops once the keys are all read; if not, the caller stays on the line
+    // without typing until the idle limit ends the session.
+    bool hangUpWhenDrained = true;
+    // Called with every key the game reads.
+    std::function<void(uint8_t)> onKey;
 
-    // Writes the drop file and plays one session through the real start-up at the given time,
+    // Writes the drop file and plays one session through the real start-up from the given time,
     // the keys typed on the caller's line (on the local keyboard when the drop file says COM0);
-    // the line drops once they are all read, or once `hangUpAfter` of them are (0: before the
-    // first). Returns the exit code.
+    // the line drops once `hangUpAfter` of them are read (0: before the first). Returns the exit
+    // code.
     int play(const std::string& dropFile, std::string_view keys, const ClockReading& when,
              int hangUpAfter = -1);
     // What the caller (or, in local mode, the console) received in the last session.

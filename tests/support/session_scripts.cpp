@@ -219,6 +219,9 @@ int playScript(MemoryGame& game, const SessionScript& script, int hangUpAfter) {
     auto blank = script.caller.find(' ');
     std::string drop =
         dropFileText(script.caller.substr(0, blank), script.caller.substr(blank + 1), 1, 1, 30);
+    // After the last key the caller stays on the line: a session that needs no more keys ends
+    // on its own, one that does ends at the idle limit.
+    game.hangUpWhenDrained = false;
     return game.play(drop, script.keys, scriptTime(script), hangUpAfter);
 }
 

@@ -38,8 +38,8 @@ ClockReading scriptTime(const SessionScript& script);
 // Writes the script's files into the game (the record files anew, flag files beside them).
 void setUpGame(MemoryGame& game, const SessionScript& script);
 
-// Plays the script on the game as it stands; the line drops after `hangUpAfter` keys (-1: when
-// the keys run out). Returns the exit code.
+// Plays the script on the game as it stands; the line drops after `hangUpAfter` keys (-1: never;
+// once the keys have run out the session ends at the idle limit). Returns the exit code.
 int playScript(MemoryGame& game, const SessionScript& script, int hangUpAfter = -1);
 
 }  // namespace vex::test
