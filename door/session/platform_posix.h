@@ -110,9 +110,11 @@ class TerminalConsole : public LocalConsole {
     void pull();
 };
 
+// Ten ticks a second: fine enough for the limits, and the key wait wakes once per tick, so an
+// idle caller costs twenty wake-ups a second between the ticker and the wait.
 class ThreadTicker : public TickSource {
   public:
-    explicit ThreadTicker(uint8_t ticksPerSecond = 20) : rate_(ticksPerSecond) {}
+    explicit ThreadTicker(uint8_t ticksPerSecond = 10) : rate_(ticksPerSecond) {}
     ~ThreadTicker() override { remove(); }
     uint8_t ticksPerSecond() const override { return rate_; }
     void install(std::function<void()> handler) override;

@@ -153,5 +153,24 @@ TEST(CallerLine, LocalKeyboardKeysArriveAsAPcKeyboardReportsThem) {
     EXPECT_TRUE(r.probe->output().ends_with("Key? Y\r\nBye\r\n"));
 }
 
+TEST(CallerLine, ControllingTerminalBesideTheLineIsTheLocalConsole) {
+    ProbeRun r;
+    r.start(ChildProcess::Line::PipesAndConsole);
+    const std::string first = r.atFirstPrompt();
+    EXPECT_TRUE(r.probe->readConsoleUntil("continue: ") == first);  // the operator sees it all
+    r.probe->sendConsole("\r");  // the operator's Enter answers the caller's prompt
+    r.probe->readUntil("Name? ");
+    r.probe->send("Ann\r");
+    r.probe->readUntil("Key? ");
+    r.probe->sendConsole("z");
+    r.probe->readToEnd();
+    EXPECT_EQ(r.probe->wait(), 0);
+    EXPECT_TRUE(r.probe->output().ends_with("[Ann]\r\nKey? Z\r\nBye\r\n"));
+    EXPECT_TRUE(r.probe->readConsoleUntil("Bye\r\n") == r.probe->output());
+    auto after = r.probe->terminalSettings();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->c_lflag, r.probe->initialTerminalSettings()->c_lflag);
+}
+
 }  // namespace
 }  // namespace vex
