@@ -83,6 +83,9 @@ TEST(CallerLine, HangUpDuringAKeyWaitEndsTheProgramAtOnce) {
         {"terminal closed", 0, ChildProcess::Line::Terminal},
     };
     for (const Case& c : cases) {
+        if (c.line != ChildProcess::Line::Pipes && !ChildProcess::pseudoTerminalsAvailable()) {
+            continue;
+        }
         ProbeRun r;
         r.start(c.line);
         const std::string first = r.atFirstPrompt();
@@ -96,6 +99,7 @@ TEST(CallerLine, HangUpDuringAKeyWaitEndsTheProgramAtOnce) {
 }
 
 TEST(CallerLine, PseudoTerminalLineIsRawForTheSessionAndRestoredOnEveryEnd) {
+    if (!ChildProcess::pseudoTerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
     struct Case {
         const char* what;
         int sig;      // -1: the session is played to its end
@@ -137,6 +141,7 @@ TEST(CallerLine, PseudoTerminalLineIsRawForTheSessionAndRestoredOnEveryEnd) {
 }
 
 TEST(CallerLine, LocalKeyboardKeysArriveAsAPcKeyboardReportsThem) {
+    if (!ChildProcess::pseudoTerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
     ProbeRun r;
     r.start(ChildProcess::Line::Terminal, 0);
     const std::string first = r.atFirstPrompt();
@@ -154,6 +159,7 @@ TEST(CallerLine, LocalKeyboardKeysArriveAsAPcKeyboardReportsThem) {
 }
 
 TEST(CallerLine, ControllingTerminalBesideTheLineIsTheLocalConsole) {
+    if (!ChildProcess::pseudoTerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
     ProbeRun r;
     r.start(ChildProcess::Line::PipesAndConsole);
     const std::string first = r.atFirstPrompt();

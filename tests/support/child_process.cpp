@@ -62,6 +62,13 @@ int takeControllingTerminal(const std::string& name) {
 
 }  // namespace
 
+bool ChildProcess::pseudoTerminalsAvailable() {
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return false;
+    ::close(master);
+    return true;
+}
+
 ChildProcess::ChildProcess(const Options& o) {
     ::signal(SIGPIPE, SIG_IGN);
     PseudoTerminal pty;

@@ -31,6 +31,8 @@ class ChildProcess {
     };
 
     explicit ChildProcess(const Options& options);
+    // Whether this system can make pseudo-terminals at all.
+    static bool pseudoTerminalsAvailable();
     ~ChildProcess();  // a child still running is killed
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
