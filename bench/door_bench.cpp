@@ -133,7 +133,8 @@ void screenWrites() {
         zarn->readToEnd();
         int code = zarn->wait().value_or(-1);
         std::size_t bytes = zarn->output().size();
-        verdict("zarn banner: reads at the caller's end", zarn->chunks().size() == 1 && bytes > 0,
+        verdict("zarn banner (bare directory): reads at the caller's end",
+                zarn->chunks().size() == 1 && bytes > 0,
                 fmt("%.0f read(s), %.0f bytes", static_cast<double>(zarn->chunks().size()),
                     static_cast<double>(bytes)) +
                     (code == 0 ? "" : " (exit " + std::to_string(code) + ")"));
@@ -199,31 +200,54 @@ void hangUps(const std::string& program, int rounds) {
     }
 }
 
-// zarn itself, once it has a key prompt before the game needs a universe: measured the same way.
-void zarnAtAKeyWait(int seconds) {
+// zarn itself on a universe made by zarninit, for a caller who has not played yet: it waits at
+// the alias prompt.
+void zarnAtItsFirstPrompt(int seconds, int rounds) {
+    const char alias[] = "What alias do you want to use in the game? ";
     GameDir dir;
-    auto init =
-        std::make_unique<ChildProcess>(ChildProcess::Options{kBin + "/zarninit", dir.path()});
-    init->readToEnd(30000);
-    init->wait(30000);
-    auto zarn = start("zarn", dir);
-    zarn->readToEnd(1000);
-    if (auto code = zarn->wait(300)) {
-        std::printf(
-            "  zarn ends (exit %d) before any key wait: its key wait is measured through "
-            "door_probe, which runs the same start-up and terminal\n",
-            *code);
+    ChildProcess init({kBin + "/zarninit", dir.path()});
+    init.readToEnd(30000);
+    if (init.wait(30000) != 0) {
+        verdict("zarninit makes a universe", false, "failed");
         return;
     }
+    auto zarn = start("zarn", dir);
+    zarn->readUntil(alias, 10000);
+    if (!zarn->output().ends_with(alias)) {
+        verdict("zarn reaches the alias prompt", false, "it did not");
+        return;
+    }
+    verdict("zarn start-up to the alias prompt: reads", zarn->chunks().size() == 1,
+            fmt("%.0f read(s), %.0f bytes", static_cast<double>(zarn->chunks().size()),
+                static_cast<double>(zarn->output().size())));
     double before = cpuSeconds(zarn->pid());
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     double used = cpuSeconds(zarn->pid()) - before;
-    verdict("zarn waiting for a key, CPU used", used < 0.05 * seconds / 10.0, fmt("%.4f s", used));
-    auto at = std::chrono::steady_clock::now();
-    zarn->signal(SIGHUP);
-    bool ended = zarn->wait(5000).has_value();
-    double ms = Ms(zarn->endedAt() - at).count();
-    verdict("zarn, SIGHUP at a key wait", ended && ms < 100, fmt("%.1f ms", ended ? ms : -1));
+    verdict(("zarn at the alias prompt for " + std::to_string(seconds) + " s, CPU used").c_str(),
+            used < 0.05 * seconds / 10.0, fmt("%.4f s", used));
+    zarn->hangUp();
+    zarn->wait();
+    for (int sig : {SIGHUP, 0}) {
+        std::vector<double> ms;
+        for (int i = 0; i < rounds; ++i) {
+            auto p = start("zarn", dir);
+            p->readUntil(alias, 10000);
+            if (!p->output().ends_with(alias)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * (i % 7)));
+            auto at = std::chrono::steady_clock::now();
+            sig ? p->signal(sig) : p->hangUp();
+            if (p->wait(5000) != 9) break;
+            ms.push_back(Ms(p->endedAt() - at).count());
+        }
+        const char* what = sig ? "zarn, SIGHUP at the alias prompt: median / max"
+                               : "zarn, pipe closed at the alias prompt: median / max";
+        if (ms.size() != static_cast<std::size_t>(rounds)) {
+            verdict(what, false, "did not end with code 9");
+            continue;
+        }
+        std::sort(ms.begin(), ms.end());
+        verdict(what, ms.back() < 100, fmt("%.1f / %.1f ms", ms[ms.size() / 2], ms.back()));
+    }
 }
 
 }  // namespace
@@ -238,8 +262,8 @@ int main(int argc, char** argv) {
     screenWrites();
     std::printf("\nHang-up during a key wait (20 rounds each)\n");
     hangUps("door_probe", 20);
-    std::printf("\nzarn\n");
-    zarnAtAKeyWait(seconds);
+    std::printf("\nzarn (20 rounds of each hang-up)\n");
+    zarnAtItsFirstPrompt(seconds, 20);
     std::printf("\n%s\n", allPassed ? "All figures within their limits." : "Some figures OVER.");
     return allPassed ? 0 : 1;
 }
