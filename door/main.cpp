@@ -1,10 +1,12 @@
-// zarn: the game program, run by the BBS once per caller.
+// zarn: the game program, run by the BBS once per caller. Its one optional argument names the
+// drop file, or the directory that holds it; the game directory is the current directory.
 #include "door/commands/door_program.h"
 #include "door/session/platform_posix.h"
 
-int main() {
+int main(int argc, char** argv) {
     vex::PosixPlatform platform(".");
     vex::DoorOptions options;
+    if (argc > 1) options.dropFile = argv[1];
     int code = vex::runDoor(platform, options, vex::gameHooks());
     return code;
 }

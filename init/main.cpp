@@ -1,2 +1,9 @@
 // zarninit: makes a new universe in the current directory.
-int main() { return 1; }
+#include <iostream>
+
+#include "common/game_lock.h"
+
+int main() {
+    if (!vex::claimGameDirectory(std::cerr)) return 1;
+    return 1;
+}

@@ -2,7 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,10 +26,12 @@ void installSignals() {
     signal(SIGPIPE, SIG_IGN);
 }
 
-bool sameDevice(int a, int b) {
-    struct stat sa {}, sb {};
-    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-    return sa.st_rdev == sb.st_rdev && sa.st_ino == sb.st_ino;
+// Whether fd is this process's controlling terminal, the one /dev/tty opens. (A descriptor
+// opened through /dev/tty reports /dev/tty's own device number, so comparing the two with
+// fstat cannot tell.)
+bool isControllingTerminal(int fd) {
+    pid_t sid = tcgetsid(fd);
+    return sid != -1 && sid == getsid(0);
 }
 
 }  // namespace
@@ -84,13 +86,11 @@ LocalConsole* PosixPlatform::localConsole(bool localMode) {
                                                      stdinRaw_->eraseChar());
         return console_.get();
     }
+    // Under a BBS the caller's line is often the controlling terminal itself.
+    if (isControllingTerminal(STDIN_FILENO) || isControllingTerminal(STDOUT_FILENO))
+        return nullptr;
     ttyFd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (ttyFd_ < 0) return nullptr;
-    if (sameDevice(ttyFd_, STDIN_FILENO) || sameDevice(ttyFd_, STDOUT_FILENO)) {
-        ::close(ttyFd_);
-        ttyFd_ = -1;
-        return nullptr;
-    }
     ttyRaw_ = std::make_unique<RawMode>(ttyFd_);
     console_ = std::make_unique<TerminalConsole>(ttyFd_, ttyFd_, ttyRaw_->eraseChar());
     return console_.get();
