@@ -97,7 +97,9 @@ unsigned dataSegmentsIn(int fd) {
     return info.tcpi_data_segs_in;
 }
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 void logIn(int fd) {
     std::string got;
@@ -127,10 +129,10 @@ void benchRelay(const std::string& game) {
         times.push_back(ms(Clock::now() - start));
     }
     std::sort(times.begin(), times.end());
-    std::printf("key round trip through zarnhost and a door (%zu keys): median %.3f ms, "
-                "99th percentile %.3f ms, worst %.3f ms\n",
-                times.size(), times[times.size() / 2], times[times.size() * 99 / 100],
-                times.back());
+    std::printf(
+        "key round trip through zarnhost and a door (%zu keys): median %.3f ms, "
+        "99th percentile %.3f ms, worst %.3f ms\n",
+        times.size(), times[times.size() / 2], times[times.size() * 99 / 100], times.back());
 
     // Full screens.
     const std::string last = std::string(78, 'X') + "\r\n";
@@ -154,9 +156,10 @@ void benchRelay(const std::string& game) {
         worstSpread = std::max(worstSpread, spread);
         if (i == 0) std::printf("one screen is %zu bytes\n", screen.size());
     }
-    std::printf("full screen (%d screens): at most %u TCP data segment(s) and %d receive "
-                "call(s) per screen, first to last byte at most %.3f ms\n",
-                screens, worstSegments, worstCalls, worstSpread);
+    std::printf(
+        "full screen (%d screens): at most %u TCP data segment(s) and %d receive "
+        "call(s) per screen, first to last byte at most %.3f ms\n",
+        screens, worstSegments, worstCalls, worstSpread);
     send(fd, "Q", 1, 0);
     close(fd);
     kill(host.pid, SIGTERM);
@@ -178,9 +181,10 @@ void benchGameStart(const std::string& game) {
         usleep(100000);  // the host lets go of the door before the next caller
     }
     std::sort(times.begin(), times.end());
-    std::printf("colour answer to the game's banner through zarnhost and zarn (%zu calls): "
-                "median %.3f ms, worst %.3f ms\n",
-                times.size(), times[times.size() / 2], times.back());
+    std::printf(
+        "colour answer to the game's banner through zarnhost and zarn (%zu calls): "
+        "median %.3f ms, worst %.3f ms\n",
+        times.size(), times[times.size() / 2], times.back());
     kill(host.pid, SIGTERM);
     waitpid(host.pid, nullptr, 0);
 }

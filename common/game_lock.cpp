@@ -59,8 +59,9 @@ bool claimGameDirectory(std::ostream& err) {
                    "has ended.\n";
             return false;
         case LockResult::Failed:
-            err << "Cannot create or lock " << kLockFile << " in this directory: "
-                << std::strerror(lock.error()) << ". The game was left unchanged.\n";
+            err << "Cannot create or lock " << kLockFile
+                << " in this directory: " << std::strerror(lock.error())
+                << ". The game was left unchanged.\n";
             return false;
     }
     return false;

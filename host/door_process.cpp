@@ -102,7 +102,8 @@ DoorProcess::DoorProcess(const std::string& program, const std::string& gameDire
         ::close(slave);
         return;
     }
-    if (pid == 0) runChild(slave, parent, gameDirectory.c_str(), program.c_str(), dropPath_.c_str());
+    if (pid == 0)
+        runChild(slave, parent, gameDirectory.c_str(), program.c_str(), dropPath_.c_str());
     ::close(slave);
     pid_ = pid;
 }

@@ -12,7 +12,7 @@ struct HostOptions {
     std::string port = "2323";  // 0: any free port (the log names it)
     int minutes = 30;           // the time each caller is given
     std::string gameDirectory = ".";
-    std::string door;           // the zarn program; empty: the one beside zarnhost
+    std::string door;  // the zarn program; empty: the one beside zarnhost
 };
 
 // The options, or the message that explains what is wrong (the usage text for --help).

@@ -55,8 +55,8 @@ std::string timestamp() {
 
 std::string peerName(const sockaddr_storage& addr, socklen_t len) {
     char host[NI_MAXHOST] = "?", serv[NI_MAXSERV] = "?";
-    getnameinfo(reinterpret_cast<const sockaddr*>(&addr), len, host, sizeof host, serv,
-                sizeof serv, NI_NUMERICHOST | NI_NUMERICSERV);
+    getnameinfo(reinterpret_cast<const sockaddr*>(&addr), len, host, sizeof host, serv, sizeof serv,
+                NI_NUMERICHOST | NI_NUMERICSERV);
     if (addr.ss_family == AF_INET6) return std::string("[") + host + "]:" + serv;
     return std::string(host) + ":" + serv;
 }
@@ -79,7 +79,9 @@ CallerConnection::CallerConnection(int socket, std::string name)
     telnet.send(login.start());
 }
 
-CallerConnection::~CallerConnection() { closeSocket(); }
+CallerConnection::~CallerConnection() {
+    closeSocket();
+}
 
 void CallerConnection::closeSocket() {
     if (fd >= 0) ::close(fd);
@@ -141,8 +143,8 @@ bool HostServer::listen() {
     }
     freeaddrinfo(found);
     if (listenFd_ < 0) {
-        logLine("", "cannot listen on " + options_.address + " port " + options_.port + ": " +
-                        reason);
+        logLine("",
+                "cannot listen on " + options_.address + " port " + options_.port + ": " + reason);
         return false;
     }
 
@@ -156,8 +158,8 @@ bool HostServer::listen() {
     sockaddr_storage addr{};
     socklen_t len = sizeof addr;
     getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    logLine("", "listening on " + peerName(addr, len) + ", game " + options_.gameDirectory +
-                    ", " + std::to_string(options_.minutes) + " minutes per caller");
+    logLine("", "listening on " + peerName(addr, len) + ", game " + options_.gameDirectory + ", " +
+                    std::to_string(options_.minutes) + " minutes per caller");
     return true;
 }
 

@@ -22,7 +22,9 @@ TelnetLink::TelnetLink() : telnet_(telnet_init(kOptions, &TelnetLink::onEvent, 0
     if (!telnet_) throw std::bad_alloc();
 }
 
-TelnetLink::~TelnetLink() { telnet_free(telnet_); }
+TelnetLink::~TelnetLink() {
+    telnet_free(telnet_);
+}
 
 void TelnetLink::onEvent(telnet_t*, telnet_event_t* event, void* self) {
     auto* link = static_cast<TelnetLink*>(self);

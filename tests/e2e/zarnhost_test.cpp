@@ -2,13 +2,12 @@
 // socket client, including clients that misbehave.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <random>
 #include <thread>
@@ -213,7 +212,8 @@ TEST(Zarnhost, ClientsThatLeaveAtOnceOrSendGarbage) {
         {"leaves at once", false, ""},
         {"random bytes", false, noise},
         {"endless subnegotiation", false, IAC + "\xfa\x18" + std::string(1 << 21, 'x')},
-        {"endless option requests", false, [&] {
+        {"endless option requests", false,
+         [&] {
              std::string s;
              for (int i = 0; i < 100000; ++i) s += IAC + "\xfd" + static_cast<char>(i % 256);
              return s;

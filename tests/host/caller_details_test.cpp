@@ -13,11 +13,11 @@ TEST(CallerDetails, NamesAreCheckedTogether) {
     const std::string seventeen(17, 'a');
     const Case cases[] = {
         {"Ann", "Smith", true},
-        {"  Ann ", " Smith  ", true},          // blanks at the ends do not count
-        {"Mary Ann", "O'Neil-Smith", true},    // blanks and punctuation inside are fine
+        {"  Ann ", " Smith  ", true},        // blanks at the ends do not count
+        {"Mary Ann", "O'Neil-Smith", true},  // blanks and punctuation inside are fine
         {"A", "B", true},
-        {seventeen, seventeen, true},          // 17 + blank + 17 = 35
-        {seventeen, seventeen + "b", false},   // 36
+        {seventeen, seventeen, true},         // 17 + blank + 17 = 35
+        {seventeen, seventeen + "b", false},  // 36
         {"", "Smith", false},
         {"Ann", "   ", false},
         {"Ann\x1b[2J", "Smith", false},

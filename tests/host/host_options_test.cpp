@@ -26,9 +26,9 @@ TEST(HostOptions, DefaultsAndValues) {
 
 TEST(HostOptions, WrongCommandLinesAreExplained) {
     const std::vector<std::vector<std::string>> wrong = {
-        {"--port"},          {"--port", "65536"}, {"--port", "23x"},  {"--port", "-1"},
-        {"--minutes", "0"},  {"--minutes", "1000"}, {"--minutes", ""}, {"--bogus"},
-        {"2323"},
+        {"--port"},        {"--port", "65536"}, {"--port", "23x"},
+        {"--port", "-1"},  {"--minutes", "0"},  {"--minutes", "1000"},
+        {"--minutes", ""}, {"--bogus"},         {"2323"},
     };
     for (const auto& args : wrong) {
         auto parsed = parseOptions(args);

@@ -34,8 +34,10 @@ TEST(LoginDialog, LineEditingLimits) {
     std::string keys = "\x08\x1b\t\x01\xff" + std::string(36, 'a');
     EXPECT_EQ(d.feed(keys), std::string(35, 'a'));
     EXPECT_EQ(d.feed("\n"), "\r\n" + kLast);  // a bare LF ends a line too
-    EXPECT_EQ(d.feed("B\r"), "B\r\nYour first and last name together may have at most 35 "
-                             "characters.\r\n" + kFirst);
+    EXPECT_EQ(d.feed("B\r"),
+              "B\r\nYour first and last name together may have at most 35 "
+              "characters.\r\n" +
+                  kFirst);
 }
 
 TEST(LoginDialog, ColourIsOnlyForY) {

@@ -14,8 +14,8 @@ TEST(TelnetLink, NegotiatesServerEchoAndNoGoAhead) {
     EXPECT_EQ(link.outgoing(), IAC + WILL + '\x01' + IAC + WILL + '\x03' + IAC + DO + '\x03');
     link.outgoing().clear();
     // The client agrees, and offers options the host does not take.
-    link.receive(IAC + DO + '\x01' + IAC + DO + '\x03' + IAC + WILL + '\x03' + IAC + WILL +
-                 '\x1f' + IAC + DO + '\x18');
+    link.receive(IAC + DO + '\x01' + IAC + DO + '\x03' + IAC + WILL + '\x03' + IAC + WILL + '\x1f' +
+                 IAC + DO + '\x18');
     EXPECT_EQ(link.outgoing(), IAC + DONT + '\x1f' + IAC + WONT + '\x18');
     EXPECT_EQ(link.data(), "");
 }
@@ -23,7 +23,9 @@ TEST(TelnetLink, NegotiatesServerEchoAndNoGoAhead) {
 TEST(TelnetLink, DecodesAndEncodesByteFF) {
     TelnetLink link;
     link.receive("a" + IAC + IAC + "b" + IAC + '\xf4' + "c");  // IAC IP is dropped
-    EXPECT_EQ(link.data(), "a\xff" "bc");
+    EXPECT_EQ(link.data(),
+              "a\xff"
+              "bc");
     link.send("x\xffy\r\n");
     EXPECT_EQ(link.outgoing(), "x\xff\xffy\r\n");
 }

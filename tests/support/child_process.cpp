@@ -11,8 +11,8 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -115,8 +115,7 @@ void PtyProcess::readSome(int timeoutMs) {
     }
 }
 
-bool PtyProcess::waitFor(std::string_view text, std::size_t from,
-                         std::chrono::milliseconds limit) {
+bool PtyProcess::waitFor(std::string_view text, std::size_t from, std::chrono::milliseconds limit) {
     auto end = SteadyClock::now() + limit;
     while (output_.find(text, std::min(from, output_.size())) == std::string::npos) {
         if (SteadyClock::now() >= end) return false;
