@@ -4,9 +4,14 @@
 #include "door/session/platform_posix.h"
 
 int main(int argc, char** argv) {
-    vex::PosixPlatform platform(".");
-    vex::DoorOptions options;
-    if (argc > 1) options.dropFile = argv[1];
-    int code = vex::runDoor(platform, options, vex::gameHooks());
-    return code;
+    try {
+        vex::PosixPlatform platform(".");
+        vex::DoorOptions options;
+        if (argc > 1) options.dropFile = argv[1];
+        return vex::runDoor(platform, options, vex::gameHooks());
+    } catch (...) {
+        // The platform is gone by now, so the terminals are back in their own modes; the fault
+        // itself still ends the program loudly.
+        throw;
+    }
 }

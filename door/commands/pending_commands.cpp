@@ -13,26 +13,9 @@ After notYet(Door& door) {
 
 }  // namespace
 
-After attackCommand(Door& door) { return notYet(door); }
-After computerCommand(Door& door) { return notYet(door); }
-After deployMinesCommand(Door& door) { return notYet(door); }
-After deployFightersCommand(Door& door) { return notYet(door); }
 After playerInfoCommand(Door& door) { return notYet(door); }
-After landCommand(Door& door) { return notYet(door); }
-After moveCommand(Door& door) { return notYet(door); }
-After waitCommand(Door& door) { return notYet(door); }
-After buildAsteroidCommand(Door& door) { return notYet(door); }
-After portCommand(Door& door) { return notYet(door); }
-After scanCommand(Door& door) { return notYet(door); }
 After renameCommand(Door& door) { return notYet(door); }
-After sellAsteroidCommand(Door& door) { return notYet(door); }
-After collectCommand(Door& door) { return notYet(door); }
-After buyDroneCommand(Door& door) { return notYet(door); }
-After buyCommand(Door& door) { return notYet(door); }
 
-bool showSector(Door&, uint16_t) { return true; }
-bool bigNotice(Door&) { return true; }
-bool showPort(Door&, uint16_t) { return false; }
 void offerCloak(Door&) {}
 void offerProtection(Door&) {}
 void offerBribe(Door&) {}

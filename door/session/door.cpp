@@ -9,6 +9,7 @@ namespace vex {
 Door::Door(Platform& p) : platform(p), records(p.files()), log(p.files(), p.clock()) {}
 
 Door::~Door() {
+    if (ticksInstalled_) platform.ticks().remove();
     if (gameLock) platform.files().close(*gameLock);
 }
 

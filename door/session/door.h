@@ -58,8 +58,10 @@ struct SessionEnd {
 };
 
 class Door {
-public:
+  public:
     explicit Door(Platform& platform);
+    // Removes the tick hook if the session was left without endSession, and lets go of the
+    // game's lock.
     ~Door();
     Door(const Door&) = delete;
     Door& operator=(const Door&) = delete;
@@ -95,7 +97,7 @@ public:
     // cannot be created.
     bool setFlag(uint16_t player, char flag);
 
-private:
+  private:
     std::unique_ptr<Terminal> terminal_;
     bool ticksInstalled_ = false;
 };

@@ -13,7 +13,7 @@
 namespace vex::test {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -24,24 +24,26 @@ public:
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
 
-private:
+  private:
     std::string path_;
 };
 
 class FakeClock : public Clock {
-public:
+  public:
     ClockReading reading;
     ClockReading now() override { return reading; }
 };
 
 // Keys in, bytes out. By default the carrier drops once every scripted key has been read.
 class ScriptedLine : public CallerLine {
-public:
+  public:
     std::deque<uint8_t> input;
     std::string output;
-    bool present = true;           // the line's descriptors are open
+    bool present = true;  // the line's descriptors are open
     bool carrierOn = true;
     bool hangUpWhenDrained = true;
+    // Writes are refused (as a write to a closed connection is) while the carrier still shows.
+    bool refuseWrites = false;
     int transmitCalls = 0;
     // Drops the carrier once this many more keys have been read (-1: never).
     int keysUntilHangUp = -1;
@@ -58,7 +60,7 @@ public:
 };
 
 class FakeConsole : public LocalConsole {
-public:
+  public:
     std::deque<uint8_t> keys;
     std::string output;
     void display(std::span<const uint8_t> bytes) override {
@@ -73,7 +75,7 @@ public:
 };
 
 class ManualTicks : public TickSource {
-public:
+  public:
     uint8_t rate = 18;
     std::function<void()> handler;
     int installs = 0;
@@ -94,7 +96,7 @@ public:
 };
 
 class FakePlatform : public Platform {
-public:
+  public:
     explicit FakePlatform(const std::string& dir) : files_(dir) {}
 
     FakeClock clockStub;
@@ -105,6 +107,8 @@ public:
     // Called at every idle wait; by default one second of ticks passes.
     std::function<void()> onWait;
     int waits = 0;
+    // The system has asked the program to end (a hang-up or termination signal).
+    bool stopping = false;
 
     Clock& clock() override { return clockStub; }
     FileSystem& files() override { return files_; }
@@ -113,6 +117,7 @@ public:
     LocalConsole* localConsole(bool localMode) override {
         return (localMode || hasConsole) ? &console : nullptr;
     }
+    bool stopRequested() override { return stopping; }
     void waitForInput(int) override {
         ++waits;
         if (onWait) {
@@ -122,7 +127,7 @@ public:
         }
     }
 
-private:
+  private:
     PosixFileSystem files_;
 };
 
