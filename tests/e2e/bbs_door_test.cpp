@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "common/file_names.h"
 #include "common/game_lock.h"
@@ -98,6 +99,55 @@ TEST(BbsDoor, ADoorFindingTheGameHeldEndsWithCode5AndTouchesNothing) {
     EXPECT_EQ(door.output(),
               colourSequence(14) + bannerText() + colourSequence(12) + kGameBusyText);
     EXPECT_EQ(snapshot(game), before);
+}
+
+bool wholeRecords(const TempDir& game) {
+    return game.read(kPlayerFile).size() % PlayerRecord::kSize == 0 &&
+           game.read(kSectorFile).size() % SectorRecord::kSize == 0 &&
+           game.read(kPlanetFile).size() % PlanetRecord::kSize == 0 &&
+           game.read(kPortFile).size() % PortRecord::kSize == 0;
+}
+
+TEST(BbsDoor, TwoDoorsStartedAtOnceOnlyOnePlays) {
+    TempDir game, node1, node2;
+    Universe::basic().save(game);
+    node1.write("DORINFO1.DEF", lfDropFile());
+    node2.write("DORINFO2.DEF", dropFileText("Bob", "Jones", 2, 1, 45));
+    // Both terminals hold back output, so each door stops at its first write, after it has
+    // either taken the game or found it taken.
+    PtyProcess one(kZarn, {node1.path()}, game.path(), true);
+    PtyProcess two(kZarn, {node2.path()}, game.path(), true);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(one.blockedWriting() && two.blockedWriting()) &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(one.blockedWriting() && two.blockedWriting());
+    EXPECT_EQ(GameLock(game.path()).result(), LockResult::Held);
+    auto whilePlaying = snapshot(game);
+
+    one.resumeOutput();
+    two.resumeOutput();
+    const std::string busy = colourSequence(14) + bannerText() + colourSequence(12) + kGameBusyText;
+    PtyProcess* refused = nullptr;
+    while (!refused && std::chrono::steady_clock::now() < end) {
+        for (PtyProcess* door : {&one, &two}) {
+            door->settle(std::chrono::milliseconds(20));
+            if (door->output() == busy && door->wait(std::chrono::milliseconds(0)) == 5)
+                refused = door;
+        }
+    }
+    ASSERT_NE(refused, nullptr) << one.output() << "\n----\n" << two.output();
+    PtyProcess& player = refused == &one ? two : one;
+    EXPECT_EQ(player.output().rfind(colourSequence(14) + bannerText(), 0), 0u);
+    EXPECT_EQ(player.output().find(kGameBusyText), std::string::npos);
+    player.hangUp();
+    int code = player.wait();
+    EXPECT_NE(code, -1);
+    EXPECT_NE(code, exitcode::kStartup);
+    EXPECT_NE(code, exitcode::kGameBusy);
+    // The refused door changed nothing, and the records are whole.
+    EXPECT_EQ(snapshot(game), whilePlaying);
+    EXPECT_TRUE(wholeRecords(game));
 }
 
 TEST(BbsDoor, ZarninitLeavesAHeldGameAlone) {

@@ -6,7 +6,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,17 +46,17 @@ int reap(pid_t pid, std::chrono::milliseconds limit, bool& reaped, int& code,
          const std::function<void()>& drain) {
     if (reaped) return code;
     auto end = SteadyClock::now() + limit;
-    while (SteadyClock::now() < end) {
+    for (;;) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             reaped = true;
             code = decode(status);
             return code;
         }
+        if (SteadyClock::now() >= end) return -1;
         drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return -1;
 }
 
 void killAndReap(pid_t pid, bool& reaped) {
@@ -66,20 +69,47 @@ void killAndReap(pid_t pid, bool& reaped) {
 }  // namespace
 
 PtyProcess::PtyProcess(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& directory) {
-    int err = dup(STDERR_FILENO);
-    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+                       const std::string& directory, bool outputStopped) {
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return;
+    if (outputStopped) tcflow(slave, TCOOFF);
+    pid_ = fork();
     if (pid_ == 0) {
-        dup2(err, STDERR_FILENO);
+        close(master_);
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        if (slave > STDERR_FILENO) close(slave);
         execIn(directory, program, args);
     }
-    close(err);
+    if (outputStopped) {
+        slave_ = slave;
+    } else {
+        close(slave);
+    }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
 PtyProcess::~PtyProcess() {
     killAndReap(pid_, reaped_);
     if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+}
+
+void PtyProcess::resumeOutput() {
+    if (slave_ < 0) return;
+    tcflow(slave_, TCOON);
+    close(slave_);
+    slave_ = -1;
+}
+
+bool PtyProcess::blockedWriting() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+    long number = -1;
+    std::string fd;
+    in >> number >> fd;
+    return number == SYS_write && fd == "0x1";
 }
 
 void PtyProcess::type(std::string_view keys) {
@@ -138,7 +168,8 @@ void PtyProcess::settle(std::chrono::milliseconds quiet) {
 
 void PtyProcess::hangUp() {
     if (master_ >= 0) close(master_);
-    master_ = -1;
+    if (slave_ >= 0) close(slave_);
+    master_ = slave_ = -1;
 }
 
 int PtyProcess::wait(std::chrono::milliseconds limit) {

@@ -16,8 +16,10 @@ namespace vex::test {
 // Its standard error stays the test's own.
 class PtyProcess {
 public:
+    // With outputStopped the terminal starts with its output suspended (as by XOFF, though
+    // raw mode does not lift it): the program's first write blocks until resumeOutput().
     PtyProcess(const std::string& program, const std::vector<std::string>& args,
-               const std::string& directory);
+               const std::string& directory, bool outputStopped = false);
     ~PtyProcess();
     PtyProcess(const PtyProcess&) = delete;
     PtyProcess& operator=(const PtyProcess&) = delete;
@@ -35,6 +37,9 @@ public:
     const std::string& output() const { return output_; }
     // Closes the terminal, as a hang-up does.
     void hangUp();
+    void resumeOutput();
+    // Whether the program's main thread is blocked writing to its standard output.
+    bool blockedWriting() const;
     // Waits for the end and gives the exit code (128 + signal); -1 after the time limit.
     int wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
@@ -42,6 +47,7 @@ private:
     void readSome(int timeoutMs);
     pid_t pid_ = -1;
     int master_ = -1;
+    int slave_ = -1;  // kept only while the output is stopped
     bool reaped_ = false;
     int code_ = -1;
     std::string output_;
