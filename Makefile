@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_SANITIZE=ON -DVEX_WERROR=ON
 PLAYER ?= Local Player
 
-.PHONY: all build test play release install clean format
+.PHONY: all build test play release install bench clean format
 
 all: build
 
@@ -27,6 +27,10 @@ play: build
 release:
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF
 	cmake --build build-release -j$(JOBS)
+
+# Timings of the telnet host on loopback, on the optimised build.
+bench: release
+	build-release/bin/host_bench
 
 PREFIX ?= /usr/local
 install: release
