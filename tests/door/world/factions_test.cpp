@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_names.h"
+#include "tests/support/ansi_literals.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
@@ -143,7 +144,7 @@ class ArmForWar : public ::testing::Test {
 
 TEST_F(ArmForWar, HomePlanetsHeldByTheirFactionsNeedNothing) {
     run();
-    EXPECT_EQ(fx.takeOutput(), colourSequence(20));
+    EXPECT_EQ(fx.takeOutput(), test::esc(20));
     EXPECT_EQ(test::loadPlanets(fx.dir), u.planets);
     EXPECT_EQ(test::loadPlayers(fx.dir), u.players);
 }
@@ -155,7 +156,7 @@ TEST_F(ArmForWar, UnownedHomeIsReclaimedAndAConqueredOneArmsThePatrol) {
     u.planets[3].owner = 7;  // Earth conquered by a player
     run();
 
-    EXPECT_EQ(fx.takeOutput(), colourSequence(20) + "The Venusians are arming for war!\r\n\r\n" +
+    EXPECT_EQ(fx.takeOutput(), test::esc(20) + "The Venusians are arming for war!\r\n\r\n" +
                                    "The Federation is arming for war!\r\n\r\n");
     std::vector<PlanetRecord> planets = test::loadPlanets(fx.dir);
     PlanetRecord venus = u.planets[2];
@@ -178,7 +179,7 @@ TEST_F(ArmForWar, FactionWithoutAPatrolOnlyAnnouncesIt) {
     u.planets[4].owner = 2;  // Mars taken by the Venusians
     slots = {4, 5, 0};
     run();
-    EXPECT_EQ(fx.takeOutput(), colourSequence(20) + "The Martians are arming for war!\r\n\r\n");
+    EXPECT_EQ(fx.takeOutput(), test::esc(20) + "The Martians are arming for war!\r\n\r\n");
     EXPECT_EQ(test::loadPlanets(fx.dir), u.planets);
     EXPECT_EQ(test::loadPlayers(fx.dir), u.players);
 }

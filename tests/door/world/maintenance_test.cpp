@@ -5,6 +5,7 @@
 
 #include "common/file_names.h"
 #include "door/data/daily_flags.h"
+#include "tests/support/ansi_literals.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
@@ -211,9 +212,9 @@ TEST_F(Maintenance, FirstStartUpOfTheDayRunsEverythingAndRecordsTheDate) {
     fx.dir.write("PLYR012.B", "");
     start();
 
-    const std::string expected = colourSequence(12) +
+    const std::string expected = test::esc(12) +
                                  "Maintenance has not run today. Hang on while it runs now...\r\n" +
-                                 colourSequence(14) + std::string(13 + 50, '*') + "\r\n";
+                                 test::esc(14) + std::string(13 + 50, '*') + "\r\n";
     EXPECT_EQ(fx.takeOutput(), expected);
     EXPECT_EQ(fx.dir.read(kLogFile), kLogStamp + "Maintenance ran for the day\r\n");
     EXPECT_FALSE(fx.dir.exists("PLYR007.P"));
@@ -255,9 +256,8 @@ TEST_F(Maintenance, MissingPortStopsItAndTheNextStartUpRunsItAgain) {
     start();
 
     EXPECT_EQ(fx.takeOutput(),
-              colourSequence(12) +
-                  "Maintenance has not run today. Hang on while it runs now...\r\n" +
-                  colourSequence(14) + std::string(13 + 30, '*'));
+              test::esc(12) + "Maintenance has not run today. Hang on while it runs now...\r\n" +
+                  test::esc(14) + std::string(13 + 30, '*'));
     EXPECT_EQ(test::loadPlayers(fx.dir)[1].lastPlayed, 0);
     EXPECT_EQ(test::loadPlanets(fx.dir)[1].ore, 10);
     EXPECT_EQ(test::loadPorts(fx.dir)[2].ore.qty, 5000);

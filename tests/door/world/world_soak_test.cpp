@@ -126,8 +126,11 @@ TEST(WorldSoak, ManyDaysOfWorldTurnsKeepTheFilesAndTheUniverseWhole) {
         expectWholeUniverse(fx, original, "at the end of a day");
         if (::testing::Test::HasFailure()) return;
     }
-    // The drones bought on the way are in play and roam with the patrols.
+    // The drones bought on the way are in play and roam with the patrols, and they have fought.
     EXPECT_FALSE(fx.door->world.droneList.empty());
+    const std::string log = fx.dir.read(kLogFile);
+    EXPECT_NE(log.find("Perimeter Defense Drone was attacked!"), std::string::npos);
+    EXPECT_NE(log.find(" was destroyed!"), std::string::npos);
 }
 
 }  // namespace
