@@ -34,7 +34,7 @@ std::vector<PortRecord> loadPorts(const TempDir& dir);
 PlayerRecord makePlayer(const std::string& realName, const std::string& alias, uint16_t sector);
 
 class DoorFixture {
-public:
+  public:
     DoorFixture();
 
     TempDir dir;

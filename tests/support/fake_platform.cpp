@@ -54,6 +54,7 @@ uint8_t ScriptedLine::receive() {
     if (keysUntilHangUp > 0 && --keysUntilHangUp == 0) {
         carrierOn = false;
     }
+    if (onReceive) onReceive(b);
     return b;
 }
 

@@ -31,7 +31,15 @@ class TempDir {
 class FakeClock : public Clock {
   public:
     ClockReading reading;
-    ClockReading now() override { return reading; }
+    // Readings handed out one per read before `reading`; each one becomes `reading` in turn.
+    std::deque<ClockReading> upcoming;
+    ClockReading now() override {
+        if (!upcoming.empty()) {
+            reading = upcoming.front();
+            upcoming.pop_front();
+        }
+        return reading;
+    }
 };
 
 // Keys in, bytes out. By default the carrier drops once every scripted key has been read.
@@ -47,6 +55,8 @@ class ScriptedLine : public CallerLine {
     int transmitCalls = 0;
     // Drops the carrier once this many more keys have been read (-1: never).
     int keysUntilHangUp = -1;
+    // Called with every key as it is read (to change the world between two keys).
+    std::function<void(uint8_t)> onReceive;
 
     void type(std::string_view keys) {
         for (char c : keys) input.push_back(static_cast<uint8_t>(c));
