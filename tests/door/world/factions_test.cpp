@@ -40,16 +40,18 @@ const PlayerRecord kFederationPatrol = patrol("A Federation Patrol", 1, 1);
 const PlayerRecord kVenusianPatrol = patrol("A Venusian Patrol", 2, 25);
 const PlayerRecord kMartianPatrol = patrol("A Martian Patrol", 3, 45);
 
-TEST(MusterPatrols, FirstStartUpOfANewUniverseCreatesThePatrolsAsRecords4To6) {
+TEST(MusterPatrols, FirstStartUpOfANewUniverseMakesThePatrols4To6AndTheFirstCaller7) {
     DoorFixture fx;
     Universe u = Universe::basic();
     u.save(fx.dir);
     fx.platform.line.hangUpWhenDrained = false;
+    fx.type("Bob\rY");  // the new player's alias, confirmed
     fx.runSession(test::dropFileText("First", "Caller"));
 
-    // The next record appended, the first caller's, is 7.
     std::vector<PlayerRecord> players = test::loadPlayers(fx.dir);
-    ASSERT_EQ(fx.dir.read(kPlayerFile).size(), 7 * PlayerRecord::kSize);
+    ASSERT_EQ(fx.dir.read(kPlayerFile).size(), 8 * PlayerRecord::kSize);
+    EXPECT_EQ(players[7].realName.text(), "First Caller");
+    EXPECT_EQ(players[7].alias.text(), "Bob");
     EXPECT_EQ(players[0], u.players[0]);
     EXPECT_EQ(players[1].lastPlayed, 0x0305);  // the day's maintenance ran after the muster
     EXPECT_EQ(players[2], u.players[2]);

@@ -95,27 +95,31 @@ TEST(WorldSoak, ManyDaysOfWorldTurnsKeepTheFilesAndTheUniverseWhole) {
         const uint16_t me = static_cast<uint16_t>(4 + day % 8);
         fx.playAs(me);
         computeDropSize(*fx.door);
-        // A caller killed earlier starts again, as the login would give a fresh ship.
+        // The day's turns, and a fresh ship for a caller killed earlier, as the login gives.
         RecordStore& r = fx.door->records;
+        r.player.turns = 300;
         if (r.player.sector == 0) {
             r.player.sector = 1;
             r.player.fighters = 3000;
             r.player.holds = 50;
-            r.writePlayer(me);
-            fx.playAs(me);
         }
+        r.writePlayer(me);
+        fx.playAs(me);
         if (r.player.credits >= 35000) {
             fx.type(day % 3 ? "N" : "Y");
             buyDroneCommand(*fx.door);
         }
 
+        // Moves along the warps (a world turn every fourth one) and waits, through the commands.
         for (int t = 0; t < 500; ++t) {
             fx.platform.clockStub.reading.minute = static_cast<uint8_t>(dice.roll(60));
             fx.platform.clockStub.reading.hundredths = static_cast<uint8_t>(dice.roll(100));
-            worldTurn(*fx.door);
-            if (reloadState(*fx.door) && r.player.sector != 0) {
-                r.player.sector = r.sector.warps[dice.roll(3)];
-                r.writePlayer(me);
+            reloadState(*fx.door);
+            if (r.player.sector != 0 && r.player.turns != 0 && t % 3 != 0) {
+                fx.type(std::to_string(r.sector.warps[dice.roll(3)]) + "\r");
+                EXPECT_NO_THROW(moveCommand(*fx.door));
+            } else {
+                EXPECT_NO_THROW(waitCommand(*fx.door));
             }
             if (t % 100 == 0) {
                 fx.takeOutput();
