@@ -273,6 +273,31 @@ TEST_F(Maintenance, MissingPortStopsItAndTheNextStartUpRunsItAgain) {
                                          "Maintenance ran for the day\r\n");
 }
 
+TEST_F(Maintenance, AliensDeployOnAlienDaysAndWithdrawOnTheOthers) {
+    u.save(fx.dir);
+    auto alienSectors = [&] {
+        std::vector<std::size_t> found;
+        std::vector<SectorRecord> sectors = test::loadSectors(fx.dir);
+        for (std::size_t s = 1; s < sectors.size(); ++s)
+            if (sectors[s].fighters != 0 &&
+                (sectors[s].fightersOwner == 2 || sectors[s].fightersOwner == 3))
+                found.push_back(s);
+        return found;
+    };
+    start(0x0307);  // the 7th: an alien day
+    const std::vector<std::size_t> deployed = alienSectors();
+    ASSERT_FALSE(deployed.empty());
+    for (std::size_t s : deployed) EXPECT_EQ(s % 2, 0u) << s;
+    const std::string notice = test::esc(12) +
+                               "Maintenance has not run today. Hang on while it runs now...\r\n" +
+                               test::esc(14);
+    EXPECT_EQ(fx.takeOutput(), notice + std::string(13 + 50 + deployed.size(), '*') + "\r\n");
+
+    start(0x0308);
+    EXPECT_TRUE(alienSectors().empty());
+    EXPECT_EQ(fx.takeOutput(), notice + std::string(13 + 50 + deployed.size(), '*') + "\r\n");
+}
+
 TEST_F(Maintenance, WithoutTheFederationsRecordNothingRunsAndNothingIsWritten) {
     u.players.resize(1);
     u.save(fx.dir);

@@ -86,6 +86,8 @@ TEST(WorldSoak, ManyDaysOfWorldTurnsKeepTheFilesAndTheUniverseWhole) {
     Dice dice;
 
     for (uint16_t day = 1; day <= 20; ++day) {
+        // The clock stands still in tests; the Federation's draw at start-up needs a minute past 0.
+        fx.platform.clockStub.reading.minute = static_cast<uint8_t>(day);
         fx.open(true, false, dateWord(3, day));
         musterPatrols(*fx.door);
         dailyMaintenance(*fx.door);
