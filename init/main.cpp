@@ -1,2 +1,17 @@
 // zarninit: makes a new universe in the current directory.
-int main() { return 1; }
+#include <iostream>
+
+#include "init/generator.h"
+#include "init/random_source.h"
+#include "init/record_output.h"
+
+int main() {
+    vex::MixingRandom random = vex::MixingRandom::fromClock(vex::wallClockNanos);
+    try {
+        vex::generateUniverse(".", random, std::cout);
+    } catch (const vex::FileError& e) {
+        std::cerr << "zarninit: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

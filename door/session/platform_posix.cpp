@@ -90,7 +90,19 @@ void ThreadTicker::remove() {
     }
 }
 
+// A standard descriptor that the program was started without is filled with /dev/null before
+// any file is opened, so that no data file can take its number and receive the caller's output;
+// the line then counts as absent.
 PosixPlatform::PosixPlatform(std::string gameDirectory) : files_(std::move(gameDirectory)) {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        if (fd != STDERR_FILENO) lineMissing_ = true;
+        int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
     installSignals();
 }
 
@@ -104,7 +116,7 @@ PosixPlatform::~PosixPlatform() {
 CallerLine& PosixPlatform::callerLine() {
     if (!line_) {
         if (!stdinRaw_) stdinRaw_ = std::make_unique<RawMode>(STDIN_FILENO);
-        line_ = std::make_unique<StdioLine>(STDIN_FILENO, STDOUT_FILENO);
+        line_ = std::make_unique<StdioLine>(STDIN_FILENO, STDOUT_FILENO, !lineMissing_);
     }
     return *line_;
 }

@@ -74,7 +74,8 @@ class InputBuffer {
 
 class StdioLine : public CallerLine {
   public:
-    StdioLine(int in, int out);
+    // present: whether the descriptors were open when the program started.
+    StdioLine(int in, int out, bool present = true);
     bool initialise() override;
     bool carrier() override;
     bool inputAvailable() override;
@@ -85,6 +86,7 @@ class StdioLine : public CallerLine {
   private:
     InputBuffer in_;
     int out_;
+    bool present_;
     bool lost_ = false;
     bool lastWasCr_ = false;
     std::optional<uint8_t> pending_;
@@ -142,6 +144,7 @@ class PosixPlatform : public Platform {
     std::unique_ptr<StdioLine> line_;
     std::unique_ptr<TerminalConsole> console_;
     int ttyFd_ = -1;
+    bool lineMissing_ = false;  // standard input or output was closed at the start
     bool consoleChosen_ = false;
     bool localMode_ = false;
 };

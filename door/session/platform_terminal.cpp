@@ -44,10 +44,10 @@ uint8_t InputBuffer::take() {
     return static_cast<uint8_t>(data_[head_++]);
 }
 
-StdioLine::StdioLine(int in, int out) : in_(in), out_(out) {}
+StdioLine::StdioLine(int in, int out, bool present) : in_(in), out_(out), present_(present) {}
 
 bool StdioLine::initialise() {
-    return fcntl(in_.fd(), F_GETFL) != -1 && fcntl(out_, F_GETFL) != -1;
+    return present_ && fcntl(in_.fd(), F_GETFL) != -1 && fcntl(out_, F_GETFL) != -1;
 }
 
 // Takes the next byte, turning the CR LF and CR NUL of telnet clients into one CR.

@@ -159,8 +159,12 @@ std::string DoorFixture::takeOutput() {
 }
 
 int DoorFixture::runSession(const std::string& dropFile) {
+    return runSession(dropFile, gameHooks());
+}
+
+int DoorFixture::runSession(const std::string& dropFile, const DoorHooks& hooks) {
     dir.write(kDropFile, dropFile);
-    return runDoor(platform, DoorOptions{}, gameHooks());
+    return runDoor(platform, DoorOptions{}, hooks);
 }
 
 std::string visible(const std::string& bytes) {

@@ -262,6 +262,22 @@ TEST_F(PortVisit, NoPortOrNoTurnsRefusesTheVisit) {
                                   "\r\nYou don't have any turns left!");
 }
 
+TEST_F(PortVisit, AShipDestroyedInTheWorldsTurnDoesNotDock) {
+    me().sector = 56;
+    me().turns = 7;  // the world takes its step before this turn
+    me().fighters = 2500;
+    PlayerRecord drone = makePlayer("", "Drone", 56);
+    drone.fighters = 60000;
+    drone.ore = 9;          // somebody else's
+    drone.equipment = 123;  // guarding its sector
+    u.players.push_back(drone);
+    start();
+    f.door->world.droneList = {5};
+    EXPECT_EQ(portCommand(*f.door), After::LoopTop);
+    EXPECT_EQ(f.takeOutput().find("Welcome to starport"), std::string::npos);
+    EXPECT_EQ(test::loadPlayers(f.dir)[4].sector, 0);
+}
+
 TEST(PortDisplay, ShowsTheTableAndTheOwnersCreditsInFull) {
     Universe u = Universe::basic();
     u.players.push_back(makePlayer("Test Caller", "Ace", 56));

@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "door/commands/commands.h"
+#include "tests/support/ansi_literals.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
@@ -52,7 +53,7 @@ class SectorViewTest : public testing::Test {
         fx->takeOutput();
         return *fx->door;
     }
-    std::string C(unsigned n) const { return ansi ? colourSequence(n) : ""; }
+    std::string C(unsigned n) const { return ansi ? test::esc(n) : ""; }
     std::string view56() const {
         return C(3) + "\r\nSector:  56 " + C(2) + "[*] " +   //
                C(15) + "\r\nOwned and operated by Cy" +      //
@@ -85,10 +86,10 @@ TEST_F(SectorViewTest, PortMarksAndPlanetLabels) {
         std::string lines;
     };
     const Case cases[] = {
-        {1, colourSequence(10) + "\r\nPort: Federation HQ, SSSF" + colourSequence(13) +
-                "\r\nAsteroid: Federation Outpost" + colourSequence(9) + "\r\nWarps:   2 200  11"},
-        {59, colourSequence(10) + "\r\nPort: Port 3, SSS " + colourSequence(5) +
-                 "\r\nPlanet: Cassia" + colourSequence(9) + "\r\nWarps:  60  58  69"},
+        {1, test::esc(10) + "\r\nPort: Federation HQ, SSSF" + test::esc(13) +
+                "\r\nAsteroid: Federation Outpost" + test::esc(9) + "\r\nWarps:   2 200  11"},
+        {59, test::esc(10) + "\r\nPort: Port 3, SSS " + test::esc(5) + "\r\nPlanet: Cassia" +
+                 test::esc(9) + "\r\nWarps:  60  58  69"},
     };
     Door& door = start();
     for (const Case& c : cases) {

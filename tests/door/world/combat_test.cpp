@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_names.h"
+#include "tests/support/ansi_literals.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
@@ -19,7 +20,7 @@ using test::makePlayer;
 using test::Universe;
 
 std::string C(unsigned n) {
-    return colourSequence(n);
+    return test::esc(n);
 }
 
 constexpr uint16_t kAnn = 4;  // the caller

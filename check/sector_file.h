@@ -1,0 +1,29 @@
+// Reading the sector table from the sector file.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "check/warp_check.h"
+
+namespace vex {
+
+// The sector file could not be opened or read; the message names it and the reason.
+class SectorFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct LoadedSectors {
+    SectorTable sectors{};
+    // Sectors from 1 to 200 whose record the file does not hold whole; they have no warps.
+    unsigned missing = 0;
+};
+
+// Reads sectors 1 to 200 of the file at path; name is how messages call it.
+LoadedSectors loadSectors(const std::string& path, const std::string& name);
+
+// The warning for a file that lacks the records of missing sectors.
+std::string shortFileWarning(const std::string& name, unsigned missing);
+
+}  // namespace vex
