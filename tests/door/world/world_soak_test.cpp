@@ -1,6 +1,8 @@
-// Many days of world turns, moves, drone purchases and start-ups on one universe: the record files
-// stay whole and the map with its planet and port links stays intact.
+// Many days of world turns, moves, drone purchases and start-ups on a generated universe: the
+// record files stay whole and the map with its planet and port links stays intact.
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "common/date_word.h"
 #include "common/file_names.h"
@@ -8,6 +10,7 @@
 #include "door/world/events.h"
 #include "door/world/factions.h"
 #include "door/world/maintenance.h"
+#include "init/generator.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
@@ -57,7 +60,7 @@ void expectWholeUniverse(const DoorFixture& fx, const Universe& original, const 
         EXPECT_EQ(ports[n].sector, original.ports[n].sector) << "port " << n;
         EXPECT_EQ(sectors[ports[n].sector].port, n) << "port " << n;
     }
-    for (std::size_t n = 1; n <= 3; ++n) EXPECT_EQ(players[n].sector, 9999);
+    for (std::size_t n = 1; n <= 3; ++n) EXPECT_EQ(players[n].sector, original.players[n].sector);
     for (std::size_t n = 4; n < players.size(); ++n)
         EXPECT_LE(players[n].sector, kSectorCount) << "ship " << n;
 }
@@ -65,7 +68,13 @@ void expectWholeUniverse(const DoorFixture& fx, const Universe& original, const 
 TEST(WorldSoak, ManyDaysOfWorldTurnsKeepTheFilesAndTheUniverseWhole) {
     DoorFixture fx;
     fx.platform.line.hangUpWhenDrained = false;
-    Universe u = Universe::basic();
+    uint64_t tick = 1;
+    MixingRandom random(20260305, [&tick] { return tick += 7; });
+    std::ostringstream console;
+    generateUniverse(fx.dir.path(), random, console);
+    Universe u{test::loadPlayers(fx.dir), test::loadSectors(fx.dir), test::loadPlanets(fx.dir),
+               test::loadPorts(fx.dir)};
+    ASSERT_EQ(u.players.size(), 4u);
     for (int n = 0; n < 8; ++n) {
         PlayerRecord p = test::makePlayer("Player " + std::to_string(n), "P" + std::to_string(n),
                                           static_cast<uint16_t>(1 + n * 23));
