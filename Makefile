@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_SANITIZE=ON -DVEX_WERROR=ON
 PLAYER ?= Local Player
 
-.PHONY: all build test play release bench install clean format
+.PHONY: all build test play release install bench clean format
 
 all: build
 
@@ -28,9 +28,11 @@ release:
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF
 	cmake --build build-release -j$(JOBS)
 
-# The door's idle, screen and hang-up figures, measured on the optimised programs.
+# On the optimised build: the door's idle, screen and hang-up figures, then the timings of the
+# telnet host on loopback.
 bench: release
 	build-release/bin/door_bench
+	build-release/bin/host_bench
 
 PREFIX ?= /usr/local
 install: release

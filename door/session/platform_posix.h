@@ -24,6 +24,8 @@ class PosixFileSystem : public FileSystem {
     void close(Handle h) override;
     bool remove(std::string_view name) override;
     std::vector<std::string> list() override;
+    std::optional<std::vector<std::string>> listDirectory(std::string_view name) override;
+    LockResult lock(std::string_view name, Handle& handle) override;
 
     const std::string& directory() const { return directory_; }
     std::string path(std::string_view name) const;
