@@ -3,8 +3,12 @@
 #include "door/session/platform_posix.h"
 
 int main() {
-    vex::PosixPlatform platform(".");
-    vex::DoorOptions options;
-    int code = vex::runDoor(platform, options, vex::gameHooks());
-    return code;
+    try {
+        vex::PosixPlatform platform(".");
+        return vex::runDoor(platform, vex::DoorOptions{}, vex::gameHooks());
+    } catch (...) {
+        // The platform is gone by now, so the terminals are back in their own modes; the fault
+        // itself still ends the program loudly.
+        throw;
+    }
 }

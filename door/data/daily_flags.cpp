@@ -19,17 +19,24 @@ std::string playerPrefix(uint16_t player) {
 
 uint8_t flagBit(char c) {
     switch (c) {
-        case 'C': return kFlagCloak;
-        case 'B': return kFlagBribe;
-        case 'P': return kFlagProtection;
-        case '!': return kFlagTestMode;
-        default: return 0;
+        case 'C':
+            return kFlagCloak;
+        case 'B':
+            return kFlagBribe;
+        case 'P':
+            return kFlagProtection;
+        case '!':
+            return kFlagTestMode;
+        default:
+            return 0;
     }
 }
 
 }  // namespace
 
-std::string flagFileName(uint16_t player, char flag) { return playerPrefix(player) + flag; }
+std::string flagFileName(uint16_t player, char flag) {
+    return playerPrefix(player) + flag;
+}
 
 uint8_t flagsOf(FileSystem& fs, uint16_t player) {
     const std::string prefix = playerPrefix(player);

@@ -14,7 +14,7 @@ namespace vex {
 std::string logStamp(uint16_t today, uint8_t hour, uint8_t minute);
 
 class EventLog {
-public:
+  public:
     EventLog(FileSystem& fs, Clock& clock) : fs_(fs), clock_(clock) {}
 
     // Takes the opened log and positions it at its end; fails when that cannot be done.
@@ -26,7 +26,7 @@ public:
     // texts up to their first NUL. Stops and fails at the first write the system refuses.
     bool appendLog(std::string_view first, std::string_view second);
 
-private:
+  private:
     bool put(std::string_view bytes);
     FileSystem& fs_;
     Clock& clock_;

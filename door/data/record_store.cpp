@@ -5,10 +5,14 @@ namespace vex {
 
 std::size_t recordLength(RecordFile f) {
     switch (f) {
-        case RecordFile::Player: return PlayerRecord::kSize;
-        case RecordFile::Sector: return SectorRecord::kSize;
-        case RecordFile::Planet: return PlanetRecord::kSize;
-        case RecordFile::Port: return PortRecord::kSize;
+        case RecordFile::Player:
+            return PlayerRecord::kSize;
+        case RecordFile::Sector:
+            return SectorRecord::kSize;
+        case RecordFile::Planet:
+            return PlanetRecord::kSize;
+        case RecordFile::Port:
+            return PortRecord::kSize;
     }
     return 0;
 }
@@ -63,7 +67,8 @@ bool RecordStore::writeRecord(RecordFile f, uint16_t n) {
             port.encode(std::span<uint8_t, PortRecord::kSize>(raw.data(), len));
             break;
     }
-    long put = fs_.write(*h, static_cast<uint64_t>(n) * len, std::span<const uint8_t>(raw.data(), len));
+    long put =
+        fs_.write(*h, static_cast<uint64_t>(n) * len, std::span<const uint8_t>(raw.data(), len));
     return put == static_cast<long>(len);
 }
 

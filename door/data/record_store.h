@@ -19,7 +19,7 @@ std::size_t recordLength(RecordFile f);
 std::optional<FileSystem::Handle> openOrCreate(FileSystem& fs, std::string_view name);
 
 class RecordStore {
-public:
+  public:
     explicit RecordStore(FileSystem& fs) : fs_(fs) {}
 
     // The four shared buffers: a read fills one, a write stores one; each keeps its content
@@ -50,7 +50,7 @@ public:
 
     FileSystem& files() { return fs_; }
 
-private:
+  private:
     static std::size_t index(RecordFile f) { return static_cast<std::size_t>(f) - 1; }
     FileSystem& fs_;
     std::array<std::optional<FileSystem::Handle>, 4> handles_{};

@@ -8,6 +8,10 @@ namespace vex {
 
 Door::Door(Platform& p) : platform(p), records(p.files()), log(p.files(), p.clock()) {}
 
+Door::~Door() {
+    if (ticksInstalled_) platform.ticks().remove();
+}
+
 void Door::startTerminal() {
     CallerLine* line = session.localMode() ? nullptr : &platform.callerLine();
     terminal_ = std::make_unique<Terminal>(session, platform, line,
@@ -34,7 +38,9 @@ bool Door::printDone() {
     return print(std::string("\r\n") + kDone + "\r\n");
 }
 
-uint8_t Door::flagsOf(uint16_t player) { return vex::flagsOf(platform.files(), player); }
+uint8_t Door::flagsOf(uint16_t player) {
+    return vex::flagsOf(platform.files(), player);
+}
 
 bool Door::setFlag(uint16_t player, char flag) {
     if (!createFlagFile(platform.files(), player, flag)) return false;

@@ -57,8 +57,10 @@ struct SessionEnd {
 };
 
 class Door {
-public:
+  public:
     explicit Door(Platform& platform);
+    // Removes the tick hook if the session was left without endSession.
+    ~Door();
     Door(const Door&) = delete;
     Door& operator=(const Door&) = delete;
 
@@ -91,7 +93,7 @@ public:
     // cannot be created.
     bool setFlag(uint16_t player, char flag);
 
-private:
+  private:
     std::unique_ptr<Terminal> terminal_;
     bool ticksInstalled_ = false;
 };

@@ -11,15 +11,15 @@ inline constexpr uint16_t kLocalPort = 255;
 inline constexpr uint16_t kIdleLimitSeconds = 120;
 
 struct DoorSession {
-    uint16_t today = 0;          // month x 256 + day, taken once at start-up
-    uint16_t comPort = 0;        // 0-3 for COM1-COM4, 255 local mode
-    bool ansi = false;           // colour sequences are sent
+    uint16_t today = 0;    // month x 256 + day, taken once at start-up
+    uint16_t comPort = 0;  // 0-3 for COM1-COM4, 255 local mode
+    bool ansi = false;     // colour sequences are sent
     std::atomic<uint16_t> minutesLeft{0};
     std::atomic<uint16_t> idleSeconds{0};
     uint8_t ticksPerSecond = 18;
     std::atomic<uint8_t> tickInSecond{0};
     std::atomic<uint8_t> secondInMinute{0};
-    std::string callerName;      // "first last", at most 35 characters
+    std::string callerName;  // "first last", at most 35 characters
 
     bool localMode() const { return comPort == kLocalPort; }
 };

@@ -9,7 +9,7 @@
 namespace vex {
 
 class DropFile {
-public:
+  public:
     // The first 1023 bytes of the file.
     explicit DropFile(std::string_view bytes);
 
@@ -27,7 +27,7 @@ public:
     // Lines 7 and 8 joined by one blank, cut to 35 characters.
     std::string callerName() const;
 
-private:
+  private:
     std::string text_;
 };
 

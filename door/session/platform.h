@@ -25,14 +25,14 @@ struct ClockReading {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual ClockReading now() = 0;
 };
 
 // The caller's line, in place of the serial driver.
 class CallerLine {
-public:
+  public:
     virtual ~CallerLine() = default;
     // The driver's initialise: true (the signature) when the line can be used.
     virtual bool initialise() = 0;
@@ -47,7 +47,7 @@ public:
 
 // The local console: the operator's screen and keyboard.
 class LocalConsole {
-public:
+  public:
     virtual ~LocalConsole() = default;
     virtual void display(std::span<const uint8_t> bytes) = 0;
     virtual bool keyWaiting() = 0;
@@ -57,7 +57,7 @@ public:
 
 // The periodic timer tick.
 class TickSource {
-public:
+  public:
     virtual ~TickSource() = default;
     virtual uint8_t ticksPerSecond() const = 0;
     virtual void install(std::function<void()> handler) = 0;
@@ -66,7 +66,7 @@ public:
 
 // Files of the game directory. Names without a directory are taken in the game directory.
 class FileSystem {
-public:
+  public:
     using Handle = int;
     virtual ~FileSystem() = default;
     virtual std::optional<Handle> open(std::string_view name, bool writable) = 0;
@@ -83,7 +83,7 @@ public:
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
     virtual Clock& clock() = 0;
     virtual FileSystem& files() = 0;
@@ -92,8 +92,12 @@ public:
     // The local console for the mode: in local mode the process's own terminal, in remote mode
     // the controlling terminal when it is not the caller's line; nullptr when there is none.
     virtual LocalConsole* localConsole(bool localMode) = 0;
-    // Blocks until the line or the console has input, or the time has passed.
+    // Blocks until the line or the console has input, the system asks the program to end, or
+    // the time has passed.
     virtual void waitForInput(int milliseconds) = 0;
+    // True once the system has asked the program to end (a hang-up or termination signal): the
+    // session ends at its next key wait, in local mode too.
+    virtual bool stopRequested() { return false; }
 };
 
 }  // namespace vex

@@ -38,8 +38,8 @@ std::optional<FileSystem::Handle> PosixFileSystem::create(std::string_view name)
 long PosixFileSystem::read(Handle h, uint64_t offset, std::span<uint8_t> out) {
     std::size_t done = 0;
     while (done < out.size()) {
-        ssize_t n = ::pread(h, out.data() + done, out.size() - done,
-                            static_cast<off_t>(offset + done));
+        ssize_t n =
+            ::pread(h, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return -1;
         if (n == 0) break;
@@ -51,8 +51,8 @@ long PosixFileSystem::read(Handle h, uint64_t offset, std::span<uint8_t> out) {
 long PosixFileSystem::write(Handle h, uint64_t offset, std::span<const uint8_t> in) {
     std::size_t done = 0;
     while (done < in.size()) {
-        ssize_t n = ::pwrite(h, in.data() + done, in.size() - done,
-                             static_cast<off_t>(offset + done));
+        ssize_t n =
+            ::pwrite(h, in.data() + done, in.size() - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return done ? static_cast<long>(done) : -1;
         done += static_cast<std::size_t>(n);
@@ -66,9 +66,13 @@ std::optional<uint64_t> PosixFileSystem::size(Handle h) {
     return static_cast<uint64_t>(st.st_size);
 }
 
-void PosixFileSystem::close(Handle h) { ::close(h); }
+void PosixFileSystem::close(Handle h) {
+    ::close(h);
+}
 
-bool PosixFileSystem::remove(std::string_view name) { return ::unlink(path(name).c_str()) == 0; }
+bool PosixFileSystem::remove(std::string_view name) {
+    return ::unlink(path(name).c_str()) == 0;
+}
 
 std::vector<std::string> PosixFileSystem::list() {
     std::vector<std::string> names;

@@ -1,53 +1,86 @@
 // The Linux platform: signals, the ticker thread, the choice of console and the key wait.
+#include "door/session/platform_posix.h"
+
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-
-#include "door/session/platform_posix.h"
+#include <condition_variable>
+#include <mutex>
 
 namespace vex {
 namespace {
 
 std::atomic<bool> gHangUp{false};
+// Written by the signal handler so that a key wait blocked in poll wakes at once.
+int gWakePipe[2] = {-1, -1};
 
-extern "C" void onHangUpSignal(int) { gHangUp.store(true); }
+extern "C" void onHangUpSignal(int) {
+    gHangUp.store(true);
+    if (gWakePipe[1] >= 0) {
+        char b = 1;
+        [[maybe_unused]] ssize_t n = ::write(gWakePipe[1], &b, 1);
+    }
+}
+
+// The signals that end a session: the line's hang-up, and a request to terminate.
+sigset_t sessionSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
+}
 
 void installSignals() {
+    if (gWakePipe[0] < 0 && ::pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        gWakePipe[0] = gWakePipe[1] = -1;
+    }
     struct sigaction sa {};
     sa.sa_handler = onHangUpSignal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: a blocked wait returns at once
+    sa.sa_flags = 0;  // no SA_RESTART: a blocked read, write or wait returns at once
     sigaction(SIGHUP, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 
-bool sameDevice(int a, int b) {
-    struct stat sa {}, sb {};
-    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-    return sa.st_rdev == sb.st_rdev && sa.st_ino == sb.st_ino;
+// True when fd is the terminal that controls this process's session.
+bool isControllingTerminal(int fd) {
+    return isatty(fd) && tcgetsid(fd) == getsid(0);
 }
 
 }  // namespace
 
-bool hangUpSignalled() { return gHangUp.load(); }
+bool hangUpSignalled() {
+    return gHangUp.load();
+}
 
+// The ticker thread keeps the session's signals blocked, so that they interrupt the main flow
+// (a blocked write to the line, a key wait) rather than the ticker.
 void ThreadTicker::install(std::function<void()> handler) {
     remove();
     auto period = std::chrono::microseconds(1000000 / rate_);
+    sigset_t block = sessionSignals(), previous;
+    pthread_sigmask(SIG_BLOCK, &block, &previous);
     thread_ = std::jthread([handler = std::move(handler), period](std::stop_token stop) {
+        std::mutex m;
+        std::condition_variable_any wake;
+        std::unique_lock lock(m);
         auto next = std::chrono::steady_clock::now();
-        while (!stop.stop_requested()) {
+        for (;;) {
             next += period;
-            std::this_thread::sleep_until(next);
+            wake.wait_until(lock, stop, next, [] { return false; });
             if (stop.stop_requested()) break;
             handler();
         }
     });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void ThreadTicker::remove() {
@@ -57,19 +90,33 @@ void ThreadTicker::remove() {
     }
 }
 
+// A standard descriptor that the program was started without is filled with /dev/null before
+// any file is opened, so that no data file can take its number and receive the caller's output;
+// the line then counts as absent.
 PosixPlatform::PosixPlatform(std::string gameDirectory) : files_(std::move(gameDirectory)) {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        if (fd != STDERR_FILENO) lineMissing_ = true;
+        int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
     installSignals();
 }
 
 PosixPlatform::~PosixPlatform() {
     ticks_.remove();
+    console_.reset();
+    ttyRaw_.reset();
     if (ttyFd_ >= 0) ::close(ttyFd_);
 }
 
 CallerLine& PosixPlatform::callerLine() {
     if (!line_) {
         if (!stdinRaw_) stdinRaw_ = std::make_unique<RawMode>(STDIN_FILENO);
-        line_ = std::make_unique<StdioLine>(STDIN_FILENO, STDOUT_FILENO);
+        line_ = std::make_unique<StdioLine>(STDIN_FILENO, STDOUT_FILENO, !lineMissing_);
     }
     return *line_;
 }
@@ -80,29 +127,32 @@ LocalConsole* PosixPlatform::localConsole(bool localMode) {
     localMode_ = localMode;
     if (localMode) {
         if (!stdinRaw_) stdinRaw_ = std::make_unique<RawMode>(STDIN_FILENO);
-        console_ = std::make_unique<TerminalConsole>(STDIN_FILENO, STDOUT_FILENO,
-                                                     stdinRaw_->eraseChar());
+        console_ =
+            std::make_unique<TerminalConsole>(STDIN_FILENO, STDOUT_FILENO, stdinRaw_->eraseChar());
         return console_.get();
     }
+    // Opening /dev/tty gives a descriptor of that name, not of the terminal behind it, so the
+    // caller's line is recognised as the controlling terminal by its session instead.
+    if (isControllingTerminal(STDIN_FILENO) || isControllingTerminal(STDOUT_FILENO)) return nullptr;
     ttyFd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (ttyFd_ < 0) return nullptr;
-    if (sameDevice(ttyFd_, STDIN_FILENO) || sameDevice(ttyFd_, STDOUT_FILENO)) {
-        ::close(ttyFd_);
-        ttyFd_ = -1;
-        return nullptr;
-    }
     ttyRaw_ = std::make_unique<RawMode>(ttyFd_);
     console_ = std::make_unique<TerminalConsole>(ttyFd_, ttyFd_, ttyRaw_->eraseChar());
     return console_.get();
 }
 
+bool PosixPlatform::stopRequested() {
+    return hangUpSignalled();
+}
+
 void PosixPlatform::waitForInput(int milliseconds) {
-    pollfd fds[2];
-    int n = 0;
+    pollfd fds[3];
+    nfds_t n = 0;
+    if (gWakePipe[0] >= 0) fds[n++] = {gWakePipe[0], POLLIN, 0};
     if (line_ && !localMode_) fds[n++] = {line_->inputFd(), POLLIN, 0};
     if (console_ && console_->inputFd() >= 0) fds[n++] = {console_->inputFd(), POLLIN, 0};
     if (hangUpSignalled()) return;
-    ::poll(fds, static_cast<nfds_t>(n), milliseconds);
+    ::poll(fds, n, milliseconds);
 }
 
 }  // namespace vex

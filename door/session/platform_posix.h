@@ -14,7 +14,7 @@
 namespace vex {
 
 class PosixFileSystem : public FileSystem {
-public:
+  public:
     explicit PosixFileSystem(std::string directory = ".");
     std::optional<Handle> open(std::string_view name, bool writable) override;
     std::optional<Handle> create(std::string_view name) override;
@@ -28,18 +28,18 @@ public:
     const std::string& directory() const { return directory_; }
     std::string path(std::string_view name) const;
 
-private:
+  private:
     std::string directory_;
 };
 
 class SystemClock : public Clock {
-public:
+  public:
     ClockReading now() override;
 };
 
 // A terminal descriptor put in raw mode for the session and restored on every exit.
 class RawMode {
-public:
+  public:
     explicit RawMode(int fd);
     ~RawMode();
     RawMode(const RawMode&) = delete;
@@ -47,7 +47,7 @@ public:
     // The terminal's erase character as it was before raw mode.
     uint8_t eraseChar() const { return erase_; }
 
-private:
+  private:
     int fd_;
     bool active_ = false;
     termios saved_{};
@@ -56,16 +56,16 @@ private:
 
 // Bytes from a descriptor, read without blocking into a buffer.
 class InputBuffer {
-public:
+  public:
     explicit InputBuffer(int fd) : fd_(fd) {}
-    // Reads what is waiting; returns false at end of input or on an error.
+    // Reads what is waiting, without blocking; marks the input ended at its end or on an error.
     void fill();
     bool empty() const { return head_ == data_.size(); }
     bool ended() const { return ended_; }
     uint8_t take();
     int fd() const { return fd_; }
 
-private:
+  private:
     int fd_;
     std::string data_;
     std::size_t head_ = 0;
@@ -73,8 +73,9 @@ private:
 };
 
 class StdioLine : public CallerLine {
-public:
-    StdioLine(int in, int out);
+  public:
+    // present: whether the descriptors were open when the program started.
+    StdioLine(int in, int out, bool present = true);
     bool initialise() override;
     bool carrier() override;
     bool inputAvailable() override;
@@ -82,9 +83,10 @@ public:
     bool transmit(std::span<const uint8_t> bytes) override;
     int inputFd() const { return in_.fd(); }
 
-private:
+  private:
     InputBuffer in_;
     int out_;
+    bool present_;
     bool lost_ = false;
     bool lastWasCr_ = false;
     std::optional<uint8_t> pending_;
@@ -92,14 +94,14 @@ private:
 };
 
 class TerminalConsole : public LocalConsole {
-public:
+  public:
     TerminalConsole(int in, int out, uint8_t eraseChar);
     void display(std::span<const uint8_t> bytes) override;
     bool keyWaiting() override;
     uint8_t readKey() override;
     int inputFd() const { return in_.ended() ? -1 : in_.fd(); }
 
-private:
+  private:
     InputBuffer in_;
     int out_;
     uint8_t erase_;
@@ -109,20 +111,20 @@ private:
 };
 
 class ThreadTicker : public TickSource {
-public:
+  public:
     explicit ThreadTicker(uint8_t ticksPerSecond = 20) : rate_(ticksPerSecond) {}
     ~ThreadTicker() override { remove(); }
     uint8_t ticksPerSecond() const override { return rate_; }
     void install(std::function<void()> handler) override;
     void remove() override;
 
-private:
+  private:
     uint8_t rate_;
     std::jthread thread_;
 };
 
 class PosixPlatform : public Platform {
-public:
+  public:
     explicit PosixPlatform(std::string gameDirectory = ".");
     ~PosixPlatform() override;
     Clock& clock() override { return clock_; }
@@ -131,8 +133,9 @@ public:
     CallerLine& callerLine() override;
     LocalConsole* localConsole(bool localMode) override;
     void waitForInput(int milliseconds) override;
+    bool stopRequested() override;
 
-private:
+  private:
     SystemClock clock_;
     PosixFileSystem files_;
     ThreadTicker ticks_;
@@ -141,11 +144,12 @@ private:
     std::unique_ptr<StdioLine> line_;
     std::unique_ptr<TerminalConsole> console_;
     int ttyFd_ = -1;
+    bool lineMissing_ = false;  // standard input or output was closed at the start
     bool consoleChosen_ = false;
     bool localMode_ = false;
 };
 
-// Set by SIGHUP and SIGTERM: the caller is gone.
+// Set by SIGHUP, SIGTERM and SIGINT: the caller is gone or the system ends the program.
 bool hangUpSignalled();
 
 }  // namespace vex

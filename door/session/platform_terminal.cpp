@@ -40,12 +40,14 @@ void InputBuffer::fill() {
     }
 }
 
-uint8_t InputBuffer::take() { return static_cast<uint8_t>(data_[head_++]); }
+uint8_t InputBuffer::take() {
+    return static_cast<uint8_t>(data_[head_++]);
+}
 
-StdioLine::StdioLine(int in, int out) : in_(in), out_(out) {}
+StdioLine::StdioLine(int in, int out, bool present) : in_(in), out_(out), present_(present) {}
 
 bool StdioLine::initialise() {
-    return fcntl(in_.fd(), F_GETFL) != -1 && fcntl(out_, F_GETFL) != -1;
+    return present_ && fcntl(in_.fd(), F_GETFL) != -1 && fcntl(out_, F_GETFL) != -1;
 }
 
 // Takes the next byte, turning the CR LF and CR NUL of telnet clients into one CR.
@@ -130,7 +132,7 @@ void TerminalConsole::pull() {
         lastWasCr_ = b == 0x0D;
         if (b == 0x0A && afterCr) continue;
         if (b == 0x0A) b = 0x0D;
-        if (b == erase_ || b == 0x7F) b = 0x08;
+        if ((erase_ != 0 && b == erase_) || b == 0x7F) b = 0x08;  // 0: no erase key set
         if (b == 0x1B) {
             if (in_.empty()) in_.fill();
             if (!in_.empty()) {

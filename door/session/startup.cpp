@@ -29,8 +29,8 @@ std::optional<std::string> readDropFile(FileSystem& fs, const std::string& path)
 }  // namespace
 
 std::string bannerText() {
-    return "\r\n\r\n" + std::string(36, ' ') + "VEXMOOR" + "\r\n" + std::string(38, ' ') +
-           "v1.2" + "\r\n\r\n";
+    return "\r\n\r\n" + std::string(36, ' ') + "VEXMOOR" + "\r\n" + std::string(38, ' ') + "v1.2" +
+           "\r\n\r\n";
 }
 
 bool openDataFiles(Door& door) {

@@ -37,7 +37,9 @@ void Terminal::echo(std::string_view bytes) {
     for (char c : bytes) emit(static_cast<uint8_t>(c));
 }
 
-bool Terminal::lineUp() { return !lost_ && line_->carrier(); }
+bool Terminal::lineUp() {
+    return !lost_ && line_->carrier();
+}
 
 void Terminal::flush() {
     if (line_ && !lineOut_.empty()) {
@@ -69,7 +71,9 @@ void Terminal::setColour(unsigned n) {
     if (session_.ansi) echo(colourSequence(n));
 }
 
-bool Terminal::newLine() { return printText("\r\n"); }
+bool Terminal::newLine() {
+    return printText("\r\n");
+}
 
 std::optional<uint8_t> Terminal::readRawKey() {
     flush();
@@ -77,6 +81,7 @@ std::optional<uint8_t> Terminal::readRawKey() {
     if (session_.minutesLeft.load() == 0) return std::nullopt;
     const int waitMs = std::max(1, 1000 / std::max<int>(1, session_.ticksPerSecond));
     for (;;) {
+        if (platform_.stopRequested()) return std::nullopt;
         if (line_) {
             if (!lineUp()) return std::nullopt;
             if (line_->inputAvailable()) return line_->receive();

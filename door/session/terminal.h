@@ -13,7 +13,9 @@
 namespace vex {
 
 // A colour code inside a message string: the byte 80h + n selects colour n (0-31).
-inline std::string col(unsigned n) { return std::string(1, static_cast<char>(0x80 + (n & 31))); }
+inline std::string col(unsigned n) {
+    return std::string(1, static_cast<char>(0x80 + (n & 31)));
+}
 
 // The ANSI sequence that selects colour n.
 std::string colourSequence(unsigned n);
@@ -22,7 +24,7 @@ inline constexpr char kDone[] = "* * * * * DONE * * * * *";
 inline constexpr char kBadCommand[] = "*** BAD COMMAND ***";
 
 class Terminal {
-public:
+  public:
     // line is nullptr in local mode; console is nullptr when there is no local console.
     Terminal(DoorSession& session, Platform& platform, CallerLine* line, LocalConsole* console);
 
@@ -42,7 +44,7 @@ public:
     // when the buffer fills and at the end of the session.
     void flush();
 
-private:
+  private:
     void emit(uint8_t b);
     void echo(std::string_view bytes);
     bool lineUp();

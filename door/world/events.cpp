@@ -2,9 +2,19 @@
 // Federation's daily expansion.
 #include "door/world/events.h"
 
+#include "door/world/storm_table.h"
+
 namespace vex {
 
-bool isAlienDay(uint16_t today) { return (today & 3) == 3; }
+bool isAlienDay(uint16_t today) {
+    return (today & 3) == 3;
+}
+
+void chooseIonStorms(Door& door) {
+    ClockReading t = door.platform.clock().now();
+    door.world.stormSectors =
+        stormSectorsFrom(stormTable(), stormStartIndex(t.month, t.day, t.weekday));
+}
 
 bool inIonStorm(Door& door, uint16_t sector) {
     for (uint16_t s : door.world.stormSectors) {
@@ -15,6 +25,116 @@ bool inIonStorm(Door& door, uint16_t sector) {
         }
     }
     return false;
+}
+
+TwoBitSource::TwoBitSource(uint32_t seed) : state_(seed * 2654435761u ^ 0x9E3779B9u) {
+    if (state_ == 0) state_ = 1;
+}
+
+uint8_t TwoBitSource::next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return static_cast<uint8_t>(state_ >> 30);
+}
+
+uint32_t clockSeed(const ClockReading& t) {
+    return (uint32_t{t.hour} << 24) | (uint32_t{t.minute} << 16) | (uint32_t{t.second} << 8) |
+           t.hundredths;
+}
+
+uint16_t alienFaction(uint8_t weekday) {
+    return static_cast<uint16_t>(kVenusians + (weekday & 1));
+}
+
+std::vector<uint16_t> alienVisits(TwoBitSource& source) {
+    std::vector<uint16_t> visits;
+    for (unsigned n = 2u * (source.next() + 1u); n < 201; n += 2u * (source.next() + 1u))
+        visits.push_back(static_cast<uint16_t>(n));
+    return visits;
+}
+
+bool isUntouched(const SectorRecord& s) {
+    return s.fighters == 0 && s.mines == 0 && s.owner == 0;
+}
+
+void occupyByAliens(SectorRecord& s, uint16_t faction) {
+    s.fighters = 500;
+    s.mines = 10;
+    s.fightersOwner = faction;
+    s.minesOwner = faction;
+}
+
+bool withdrawAliens(SectorRecord& s) {
+    if (s.owner != kNobody) return false;
+    auto alien = [](uint16_t owner) { return owner == kVenusians || owner == kMartians; };
+    bool changed = false;
+    if (alien(s.fightersOwner) && s.fighters != 0) {
+        s.fighters = 0;
+        changed = true;
+    }
+    if (alien(s.minesOwner) && s.mines != 0) {
+        s.mines = 0;
+        changed = true;
+    }
+    return changed;
+}
+
+uint8_t expansionDraw(uint8_t v, uint8_t minute, uint8_t hundredths) {
+    return static_cast<uint8_t>((v | minute) + hundredths);
+}
+
+void occupyByFederation(SectorRecord& s) {
+    s.fighters = 1000;
+    s.mines = 30;
+    s.fightersOwner = kFederation;
+    s.minesOwner = kFederation;
+    s.owner = kFederation;
+}
+
+void alienDeployment(Door& door) {
+    ClockReading t = door.platform.clock().now();
+    const uint16_t faction = alienFaction(t.weekday);
+    TwoBitSource source(clockSeed(t));
+    RecordStore& r = door.records;
+    for (uint16_t n : alienVisits(source)) {
+        if (!r.readSector(n) || !isUntouched(r.sector)) continue;
+        occupyByAliens(r.sector, faction);
+        door.print("*");
+        if (!r.writeSector(n)) return;
+    }
+}
+
+void alienWithdrawal(Door& door) {
+    RecordStore& r = door.records;
+    for (uint16_t n = 1; n <= kSectorCount; ++n) {
+        if (!r.readSector(n)) return;
+        if (!withdrawAliens(r.sector)) continue;
+        r.writeSector(n);
+        door.print("*");
+    }
+}
+
+void federationExpansion(Door& door) {
+    uint8_t v = 0;
+    do {
+        ClockReading t = door.platform.clock().now();
+        v = expansionDraw(v, t.minute, t.hundredths);
+    } while (v < 1 || v > kSectorCount);
+    RecordStore& r = door.records;
+    if (!r.readSector(v) || !isUntouched(r.sector)) return;
+    occupyByFederation(r.sector);
+    if (!r.writeSector(v)) return;
+    const uint16_t planet = r.sector.planet;
+    const uint16_t port = r.sector.port;
+    if (planet != 0 && r.readPlanet(planet) && r.planet.owner == kNobody) {
+        r.planet.owner = kFederation;
+        r.writePlanet(planet);
+    }
+    if (port != 0 && r.readPort(port) && r.port.owner == kNobody) {
+        r.port.owner = kFederation;
+        r.writePort(port);
+    }
 }
 
 }  // namespace vex

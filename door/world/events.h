@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "common/records.h"
 #include "door/session/door.h"
 
 namespace vex {
@@ -14,8 +16,38 @@ bool isAlienDay(uint16_t today);
 void chooseIonStorms(Door& door);
 // True for a storm sector, after printing "*** ION STORM ***" in colour 20 and a line end.
 bool inIonStorm(Door& door, uint16_t sector);
+// Alien days: the day's alien faction floods empty even-numbered sectors.
 void alienDeployment(Door& door);
+// Other days: alien forces leave the sectors nobody owns.
 void alienWithdrawal(Door& door);
+// The Federation takes one empty sector, drawn from the clock, with its planet and port.
 void federationExpansion(Door& door);
+
+// The rules behind those steps.
+
+// Two bits at a time from a small generator seeded from the clock.
+class TwoBitSource {
+  public:
+    explicit TwoBitSource(uint32_t seed);
+    uint8_t next();
+
+  private:
+    uint32_t state_;
+};
+uint32_t clockSeed(const ClockReading& t);
+
+// The Venusians on even weekdays (Sunday = 0), the Martians on odd ones.
+uint16_t alienFaction(uint8_t weekday);
+// The sectors an alien deployment visits: steps of 2, 4, 6 or 8 from 0 while below 201.
+std::vector<uint16_t> alienVisits(TwoBitSource& source);
+// No fighters, no mines and no owner.
+bool isUntouched(const SectorRecord& s);
+void occupyByAliens(SectorRecord& s, uint16_t faction);
+// Removes Venusian and Martian fighters and mines from a sector nobody owns; true when
+// anything was removed.
+bool withdrawAliens(SectorRecord& s);
+// One draw of the expansion's sector: ((v OR minute) + hundredths) mod 256.
+uint8_t expansionDraw(uint8_t v, uint8_t minute, uint8_t hundredths);
+void occupyByFederation(SectorRecord& s);
 
 }  // namespace vex

@@ -3,7 +3,7 @@
 
 #include "common/file_names.h"
 #include "tests/support/door_fixture.h"
-#include "tests/support/program_run.h"
+#include "tests/support/tool_run.h"
 
 namespace vex {
 namespace {
@@ -12,11 +12,11 @@ using test::TempDir;
 
 TEST(Zarnchek, ReportsAFreshUniverseAsPlainText) {
     TempDir dir;
-    ASSERT_EQ(test::runProgram(test::builtProgram("zarninit"), dir.path()).exitCode, 0);
+    ASSERT_EQ(test::runTool(test::builtProgram("zarninit"), dir.path()).exitCode, 0);
     uint16_t earth = test::loadPlanets(dir)[3].sector;
     std::string sectorsBefore = dir.read(kSectorFile);
 
-    test::ProgramRun run = test::runProgram(test::builtProgram("zarnchek"), dir.path());
+    test::ToolRun run = test::runTool(test::builtProgram("zarnchek"), dir.path());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
     std::string head = "Loading warp paths...\nEarth in " + std::to_string(earth) +
@@ -29,7 +29,7 @@ TEST(Zarnchek, ReportsAFreshUniverseAsPlainText) {
 TEST(Zarnchek, ClearsTheScreenOnlyOnATerminal) {
     TempDir dir;
     test::Universe::basic().save(dir);
-    test::ProgramRun run = test::runProgram(test::builtProgram("zarnchek"), dir.path(), true);
+    test::ToolRun run = test::runTool(test::builtProgram("zarnchek"), dir.path(), true);
     EXPECT_EQ(run.exitCode, 0);
     // The terminal turns every line end into CR LF.
     std::string expected = "\x1b[H\x1b[2JLoading warp paths...\r\n";
@@ -38,7 +38,7 @@ TEST(Zarnchek, ClearsTheScreenOnlyOnATerminal) {
 
 TEST(Zarnchek, WithoutASectorFileItSaysSoAndFails) {
     TempDir dir;
-    test::ProgramRun run = test::runProgram(test::builtProgram("zarnchek"), dir.path());
+    test::ToolRun run = test::runTool(test::builtProgram("zarnchek"), dir.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "zarnchek: cannot open SECTORS.DAT: No such file or directory\n");
@@ -51,7 +51,7 @@ TEST(Zarnchek, AShortSectorFileIsWarnedAboutAndChecked) {
     bytes += std::string("\x02\x00\x00\x00\x00\x00\x03\x00", 8) + std::string(12, '\0');
     bytes += std::string("\x01\x00", 2) + std::string(18, '\0');
     dir.write(kSectorFile, bytes);
-    test::ProgramRun run = test::runProgram(test::builtProgram("zarnchek"), dir.path());
+    test::ToolRun run = test::runTool(test::builtProgram("zarnchek"), dir.path());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err,
               "zarnchek: warning: SECTORS.DAT is short, 198 sector records are missing; taken "

@@ -4,7 +4,7 @@
 
 #include "common/file_names.h"
 #include "tests/support/door_fixture.h"
-#include "tests/support/program_run.h"
+#include "tests/support/tool_run.h"
 
 namespace vex {
 namespace {
@@ -35,7 +35,7 @@ void expectNewGame(const TempDir& dir) {
 
 TEST(Zarninit, MakesAGameInAnEmptyDirectory) {
     TempDir dir;
-    test::ProgramRun run = test::runProgram(test::builtProgram("zarninit"), dir.path());
+    test::ToolRun run = test::runTool(test::builtProgram("zarninit"), dir.path());
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, kHeadings);
     EXPECT_EQ(run.err, "");
@@ -44,7 +44,7 @@ TEST(Zarninit, MakesAGameInAnEmptyDirectory) {
 
 TEST(Zarninit, TwiceInARowMakesTwoUniversesAndKeepsOtherFiles) {
     TempDir dir;
-    ASSERT_EQ(test::runProgram(test::builtProgram("zarninit"), dir.path()).exitCode, 0);
+    ASSERT_EQ(test::runTool(test::builtProgram("zarninit"), dir.path()).exitCode, 0);
     std::string firstSectors = dir.read(kSectorFile);
     // A game was played meanwhile: players joined, the log and the scores were written.
     dir.write(kPlayerFile, dir.read(kPlayerFile) + std::string(92 * 3, 'p'));
@@ -52,7 +52,7 @@ TEST(Zarninit, TwiceInARowMakesTwoUniversesAndKeepsOtherFiles) {
     dir.write(kScoreFile, "scores");
     dir.write("PLYR004.X", "C");
 
-    test::ProgramRun second = test::runProgram(test::builtProgram("zarninit"), dir.path());
+    test::ToolRun second = test::runTool(test::builtProgram("zarninit"), dir.path());
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.out, kHeadings);
     expectNewGame(dir);
@@ -64,7 +64,7 @@ TEST(Zarninit, TwiceInARowMakesTwoUniversesAndKeepsOtherFiles) {
 TEST(Zarninit, AFileErrorIsReportedAndFailsTheRun) {
     TempDir dir;
     ASSERT_EQ(::mkdir(dir.file(kPlanetFile).c_str(), 0755), 0);
-    test::ProgramRun run = test::runProgram(test::builtProgram("zarninit"), dir.path());
+    test::ToolRun run = test::runTool(test::builtProgram("zarninit"), dir.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "zarninit: cannot create PLANETS.DAT: Is a directory\n");

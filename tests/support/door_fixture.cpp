@@ -34,7 +34,9 @@ std::vector<Record> decodeAll(const std::string& bytes) {
     return out;
 }
 
-uint16_t wrap(int s) { return static_cast<uint16_t>(((s - 1 + 200) % 200) + 1); }
+uint16_t wrap(int s) {
+    return static_cast<uint16_t>(((s - 1 + 200) % 200) + 1);
+}
 
 }  // namespace
 
@@ -60,11 +62,20 @@ Universe Universe::basic() {
         u.players.push_back(p);
     }
     u.sectors.resize(201);
-    for (int s = 1; s <= 200; ++s)
-        u.sectors[s].warps = {wrap(s + 1), wrap(s - 1), wrap(s + 10)};
-    const char* names[] = {"Sun",     "Mercury", "Venus",  "Earth",  "Mars",
-                           "Jupiter", "Saturn",  "Uranus", "Neptune", "Pluto",
-                           "Cassia",  "Federation Outpost", "Venusian Outpost",
+    for (int s = 1; s <= 200; ++s) u.sectors[s].warps = {wrap(s + 1), wrap(s - 1), wrap(s + 10)};
+    const char* names[] = {"Sun",
+                           "Mercury",
+                           "Venus",
+                           "Earth",
+                           "Mars",
+                           "Jupiter",
+                           "Saturn",
+                           "Uranus",
+                           "Neptune",
+                           "Pluto",
+                           "Cassia",
+                           "Federation Outpost",
+                           "Venusian Outpost",
                            "Martian Outpost"};
     for (int p = 0; p <= 13; ++p) {
         PlanetRecord pl;
@@ -78,8 +89,9 @@ Universe Universe::basic() {
     u.planets[4].owner = 3;
     for (int p = 0; p <= 50; ++p) {
         PortRecord port;
-        port.name = TextField::padded(p == 0 ? "Nowhere" : p == 1 ? "Federation HQ"
-                                                                   : "Port " + std::to_string(p));
+        port.name = TextField::padded(p == 0   ? "Nowhere"
+                                      : p == 1 ? "Federation HQ"
+                                               : "Port " + std::to_string(p));
         port.sector = p == 0 ? 0 : (p == 1 ? 1 : static_cast<uint16_t>(p * 3 + 50));
         if (p != 0) u.sectors[port.sector].port = static_cast<uint16_t>(p);
         for (Product pr : kProducts) {
@@ -139,16 +151,20 @@ void DoorFixture::playAs(uint16_t player) {
 
 std::string DoorFixture::takeOutput() {
     if (door) door->term().flush();
-    std::string out = door && door->session.localMode() ? platform.console.output
-                                                        : platform.line.output;
+    std::string out =
+        door && door->session.localMode() ? platform.console.output : platform.line.output;
     platform.line.output.clear();
     platform.console.output.clear();
     return out;
 }
 
 int DoorFixture::runSession(const std::string& dropFile) {
+    return runSession(dropFile, gameHooks());
+}
+
+int DoorFixture::runSession(const std::string& dropFile, const DoorHooks& hooks) {
     dir.write(kDropFile, dropFile);
-    return runDoor(platform, DoorOptions{}, gameHooks());
+    return runDoor(platform, DoorOptions{}, hooks);
 }
 
 std::string visible(const std::string& bytes) {

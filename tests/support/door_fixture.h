@@ -8,6 +8,7 @@
 
 #include "common/records.h"
 #include "door/session/door.h"
+#include "door/session/startup.h"
 #include "tests/support/fake_platform.h"
 
 namespace vex::test {
@@ -34,7 +35,7 @@ std::vector<PortRecord> loadPorts(const TempDir& dir);
 PlayerRecord makePlayer(const std::string& realName, const std::string& alias, uint16_t sector);
 
 class DoorFixture {
-public:
+  public:
     DoorFixture();
 
     TempDir dir;
@@ -54,6 +55,8 @@ public:
 
     // Runs a whole session through the real start-up with the given drop file; returns the code.
     int runSession(const std::string& dropFile);
+    // The same with other steps after start-up in place of the game's.
+    int runSession(const std::string& dropFile, const DoorHooks& hooks);
 };
 
 // The text with ANSI sequences and colour codes made readable: ESC as "<e>".

@@ -44,7 +44,9 @@ bool ScriptedLine::carrier() {
     return true;
 }
 
-bool ScriptedLine::inputAvailable() { return carrier() && !input.empty(); }
+bool ScriptedLine::inputAvailable() {
+    return carrier() && !input.empty();
+}
 
 uint8_t ScriptedLine::receive() {
     uint8_t b = input.front();
@@ -52,12 +54,13 @@ uint8_t ScriptedLine::receive() {
     if (keysUntilHangUp > 0 && --keysUntilHangUp == 0) {
         carrierOn = false;
     }
+    if (onReceive) onReceive(b);
     return b;
 }
 
 bool ScriptedLine::transmit(std::span<const uint8_t> bytes) {
     ++transmitCalls;
-    if (!carrierOn) return false;
+    if (!carrierOn || refuseWrites) return false;
     output.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return true;
 }
@@ -66,7 +69,9 @@ std::string dropFileText(const std::string& first, const std::string& last, int 
                          int graphics, int minutes) {
     std::ostringstream s;
     s << "THE BBS\r\nSYSOP\r\nSYSOP\r\nCOM" << comPort << "\r\n19200 BAUD,N,8,1\r\n0\r\n"
-      << first << "\r\n" << last << "\r\nSOMEWHERE\r\n" << graphics << "\r\n100\r\n"
+      << first << "\r\n"
+      << last << "\r\nSOMEWHERE\r\n"
+      << graphics << "\r\n100\r\n"
       << minutes << "\r\n";
     return s.str();
 }

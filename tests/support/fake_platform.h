@@ -13,7 +13,7 @@
 namespace vex::test {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -24,27 +24,39 @@ public:
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
 
-private:
+  private:
     std::string path_;
 };
 
 class FakeClock : public Clock {
-public:
+  public:
     ClockReading reading;
-    ClockReading now() override { return reading; }
+    // Readings handed out one per read before `reading`; each one becomes `reading` in turn.
+    std::deque<ClockReading> upcoming;
+    ClockReading now() override {
+        if (!upcoming.empty()) {
+            reading = upcoming.front();
+            upcoming.pop_front();
+        }
+        return reading;
+    }
 };
 
 // Keys in, bytes out. By default the carrier drops once every scripted key has been read.
 class ScriptedLine : public CallerLine {
-public:
+  public:
     std::deque<uint8_t> input;
     std::string output;
-    bool present = true;           // the line's descriptors are open
+    bool present = true;  // the line's descriptors are open
     bool carrierOn = true;
     bool hangUpWhenDrained = true;
+    // Writes are refused (as a write to a closed connection is) while the carrier still shows.
+    bool refuseWrites = false;
     int transmitCalls = 0;
     // Drops the carrier once this many more keys have been read (-1: never).
     int keysUntilHangUp = -1;
+    // Called with every key as it is read (to change the world between two keys).
+    std::function<void(uint8_t)> onReceive;
 
     void type(std::string_view keys) {
         for (char c : keys) input.push_back(static_cast<uint8_t>(c));
@@ -58,7 +70,7 @@ public:
 };
 
 class FakeConsole : public LocalConsole {
-public:
+  public:
     std::deque<uint8_t> keys;
     std::string output;
     void display(std::span<const uint8_t> bytes) override {
@@ -73,7 +85,7 @@ public:
 };
 
 class ManualTicks : public TickSource {
-public:
+  public:
     uint8_t rate = 18;
     std::function<void()> handler;
     int installs = 0;
@@ -94,7 +106,7 @@ public:
 };
 
 class FakePlatform : public Platform {
-public:
+  public:
     explicit FakePlatform(const std::string& dir) : files_(dir) {}
 
     FakeClock clockStub;
@@ -105,6 +117,8 @@ public:
     // Called at every idle wait; by default one second of ticks passes.
     std::function<void()> onWait;
     int waits = 0;
+    // The system has asked the program to end (a hang-up or termination signal).
+    bool stopping = false;
 
     Clock& clock() override { return clockStub; }
     FileSystem& files() override { return files_; }
@@ -113,6 +127,7 @@ public:
     LocalConsole* localConsole(bool localMode) override {
         return (localMode || hasConsole) ? &console : nullptr;
     }
+    bool stopRequested() override { return stopping; }
     void waitForInput(int) override {
         ++waits;
         if (onWait) {
@@ -122,7 +137,7 @@ public:
         }
     }
 
-private:
+  private:
     PosixFileSystem files_;
 };
 

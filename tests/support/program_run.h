@@ -1,4 +1,4 @@
-// Runs a built program in a directory and collects its exit status and output.
+// Runs one of the built programs as the BBS would: in a game directory, keys on a pipe.
 #pragma once
 
 #include <string>
@@ -6,16 +6,15 @@
 namespace vex::test {
 
 struct ProgramRun {
-    int exitCode = -1;  // -1 when it did not exit normally
-    std::string out;    // standard output
-    std::string err;    // standard error
+    int exitCode = -1;  // -1 when the program did not exit by itself
+    std::string output;
+    bool timedOut = false;
 };
 
-// Runs program (a path) with no arguments in dir, standard input from /dev/null. With
-// onTerminal, standard output and standard error go to a pseudo-terminal and both land in out.
-ProgramRun runProgram(const std::string& program, const std::string& dir, bool onTerminal = false);
-
-// The path of a built program, from the build's bin directory.
-std::string builtProgram(const std::string& name);
+// Starts the program in dir with no controlling terminal, writes input to its standard input and
+// keeps that open until the program ends, and collects its standard output. A program still
+// running after timeoutSeconds is killed.
+ProgramRun runProgram(const std::string& program, const std::string& dir, const std::string& input,
+                      int timeoutSeconds = 30);
 
 }  // namespace vex::test

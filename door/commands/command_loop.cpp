@@ -1,0 +1,124 @@
+// The command loop: the sector view, the prompt, the dispatch of one key, quitting and the end.
+#include "common/text.h"
+#include "door/commands/commands.h"
+#include "door/commands/login.h"
+#include "door/world/ranking.h"
+
+namespace vex {
+namespace {
+
+After quitCommand(Door& door);
+
+struct Command {
+    uint8_t key;
+    const char* help;
+    After (*handler)(Door&);
+};
+
+// The keys in the order of the help list.
+constexpr Command kCommands[] = {
+    {'A', "A - Attack another player", attackCommand},
+    {'C', "C - Activate computer", computerCommand},
+    {'D', "D - Drop or take mines", deployMinesCommand},
+    {'F', "F - Drop or take fighters", deployFightersCommand},
+    {'I', "I - Player information", playerInfoCommand},
+    {'L', "L - Land on a planet/asteroid", landCommand},
+    {'M', "M - Move to an adjacent sector", moveCommand},
+    {'N', "N - Do nothing", waitCommand},
+    {'O', "O - Buy an asteroid", buildAsteroidCommand},
+    {'P', "P - Port at a space port and trade", portCommand},
+    {'Q', "Q - Quit back to the BBS", quitCommand},
+    {'S', "S - Scan adjacent sectors", scanCommand},
+    {'*', "* - Change your name", renameCommand},
+    {'#', "# - Sell your asteriod to the Federation", sellAsteroidCommand},
+    {'!', "! - Get credits from ports/planets", collectCommand},
+    {'=', "= - Purchase a defense drone", buyDroneCommand},
+    {'$', "$ - Buy a port and/or sector", buyCommand},
+};
+
+constexpr uint8_t kEnter = 0x0D;
+
+After quitCommand(Door& door) {
+    door.colour(14);
+    if (!door.print("Are you sure? ")) door.endSession(exitcode::kSession);
+    auto key = door.term().readKey();
+    if (!key) door.endSession(exitcode::kSession);
+    if (*key == 'Y') normalEnd(door);
+    return After::LoopTop;
+}
+
+void showHelp(Door& door) {
+    std::string list = col(10);
+    for (const Command& c : kCommands) list += std::string("\r\n") + c.help;
+    if (!door.print(list)) door.endSession(exitcode::kSession);
+}
+
+After dispatch(Door& door, uint8_t key) {
+    if (key == kEnter) return After::LoopTop;
+    if (key == '?') {
+        showHelp(door);
+        return After::Prompt;
+    }
+    for (const Command& c : kCommands)
+        if (c.key == key) return c.handler(door);
+    door.colour(19);
+    door.print(std::string("\r\n") + kBadCommand);
+    return After::Prompt;
+}
+
+// A ship destroyed during the last command ends the session.
+void killedCheck(Door& door) {
+    if (door.records.player.sector != 0) return;
+    door.colour(12);
+    door.print("\r\nYOU'VE JUST BEEN KILLED!");
+    door.colour(20);
+    if (!door.print(std::string("\r\n") + kCantPlayAgain)) door.endSession(exitcode::kSession);
+    normalEnd(door);
+}
+
+void loopTop(Door& door) {
+    reloadState(door);
+    killedCheck(door);
+    if (isBigShip(door.records.player)) bigNotice(door);
+    const uint16_t sector = door.caller.currentSector;
+    if (sector <= kSectorCount) door.caller.beenHere.set(sector);
+    showSector(door, sector);
+}
+
+uint8_t prompt(Door& door) {
+    reloadState(door);
+    killedCheck(door);
+    if (door.records.player.turns == 0) {
+        door.colour(20);
+        door.print(std::string("\r\n") + kNoTurnsLeft);
+        normalEnd(door);
+    }
+    door.colour(7);
+    if (!door.print("\r\nCommand? (?=Help): " + col(15))) door.endSession(exitcode::kSession);
+    auto key = door.term().readKey();
+    if (!key) door.endSession(exitcode::kSession);
+    return *key;
+}
+
+}  // namespace
+
+void normalEnd(Door& door) {
+    rankPlayers(door);
+    door.colour(7);
+    door.endSession(exitcode::kNormal);
+}
+
+void commandLoop(Door& door) {
+    After next = After::LoopTop;
+    for (;;) {
+        if (next == After::LoopTop) loopTop(door);
+        next = dispatch(door, prompt(door));
+    }
+}
+
+void playSession(Door& door) {
+    login(door);
+    commandLoop(door);
+}
+
+}  // namespace vex

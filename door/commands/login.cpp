@@ -1,0 +1,201 @@
+// Login: finding the caller, returning and new players, test mode and the arrival checks.
+#include "door/commands/login.h"
+
+#include "common/text.h"
+#include "door/commands/commands.h"
+#include "door/commands/lottery.h"
+#include "door/commands/player_info.h"
+#include "door/data/daily_flags.h"
+#include "door/world/events.h"
+#include "door/world/factions.h"
+#include "door/world/ranking.h"
+
+namespace vex {
+namespace {
+
+constexpr uint16_t kDailyTurns = 300;
+constexpr uint16_t kEarth = 3;  // a test-mode ship out of play is put in Earth's sector
+constexpr uint16_t kAllPlanets = 10;
+constexpr uint16_t kDominantPlanets = 6;
+
+struct Found {
+    uint16_t number;
+    bool returning;
+};
+
+// Searches records 4-200 for the caller's name. A read that fails ends the file: the caller is
+// a new player there. A full file gives the highest record whose ship is out of play.
+Found findCaller(Door& door) {
+    RecordStore& r = door.records;
+    door.colour(2);
+    door.print("Searching for your records..." + col(4) + "\r\n");
+    if (!r.readPlayer(kNobody)) door.endSession(exitcode::kLogin);
+    door.caller.newPlayerTemplate = numericFields(r.player);
+    uint16_t freeRecord = 0;
+    for (uint16_t n = kFirstShip; n <= kLastShip; ++n) {
+        if (!r.readPlayer(n)) return {n, false};
+        if (r.player.sector == 0) freeRecord = n;
+        if (sameName(door.session.callerName, r.player.realName.text())) return {n, true};
+    }
+    if (freeRecord != 0) return {freeRecord, false};
+    door.colour(15);
+    door.print("Sorry, but the game is full. Please Try again later...");
+    door.endSession(exitcode::kGameFull);
+}
+
+// A player with the '!' flag gets a ship to try things with; failures here pass unnoticed.
+void applyTestMode(Door& door, uint16_t n) {
+    RecordStore& r = door.records;
+    PlayerRecord& p = r.player;
+    p.fighters = 25000;
+    p.mines = 500;
+    p.holds = 5000;
+    p.turns = 1000;
+    p.credits = 65535;
+    if (p.sector == 0) {
+        if (!r.readPlanet(kEarth)) return;
+        p.sector = r.planet.sector;
+    }
+    if (r.writePlayer(n)) {
+        door.colour(2);
+        door.print("\r\n*** DEBUG TEST MODE ***");
+    }
+}
+
+void returningPlayer(Door& door, uint16_t n) {
+    RecordStore& r = door.records;
+    CallerState& c = door.caller;
+    c.ownPlayer = n;
+    const std::string alias = r.player.alias.text();
+    if (!door.appendLog(alias, " logged in for play")) door.endSession(exitcode::kLogin);
+    door.colour(15);
+    door.print("Welcome back, " + alias);
+    if (door.flagsOf(n) & kFlagTestMode) applyTestMode(door, n);
+    c.lastPlayedBefore = r.player.lastPlayed;
+    if (r.player.lastPlayed == door.session.today) {
+        door.colour(18);
+        door.print("\r\n\r\nYou've already played at least once today.");
+        return;
+    }
+    r.player.turns = toppedUpTurns(r.player.turns);
+    r.player.lastPlayed = door.session.today;
+    if (!r.writePlayer(n)) door.endSession(exitcode::kLogin);
+    if (isBigShip(r.player)) bigNotice(door);
+}
+
+std::string askAlias(Door& door) {
+    Terminal& t = door.term();
+    for (;;) {
+        door.colour(9);
+        if (!door.print("What alias do you want to use in the game? "))
+            door.endSession(exitcode::kAlias);
+        auto line = t.readLine();
+        if (!line) door.endSession(exitcode::kAlias);
+        if (line->empty()) continue;
+        t.newLine();
+        if (!door.print(*line + col(15) + " <-- Use this? ")) door.endSession(exitcode::kLogin);
+        auto key = t.readKey();
+        if (!key) door.endSession(exitcode::kLogin);
+        if (*key == 'Y') return *line;
+    }
+}
+
+// The new record is built in the player buffer, over what the last read left there.
+void newPlayer(Door& door, uint16_t n) {
+    door.colour(5);
+    door.print("I can't find your records so you must be a new player.\r\n");
+    door.caller.ownPlayer = n;
+    const std::string alias = askAlias(door);
+    PlayerRecord& p = door.records.player;
+    p.alias.assign(alias);
+    p.realName.assign(door.session.callerName);
+    setNumericFields(p, door.caller.newPlayerTemplate);
+    p.lastPlayed = door.session.today;
+    door.setFlag(n, 'P');
+    if (!door.appendLog("New player: ", alias)) door.endSession(exitcode::kSession);
+    if (!door.records.writePlayer(n)) door.endSession(exitcode::kSession);
+}
+
+// A ship destroyed since the last visit: a fresh one from the template, unless the player has
+// already played today.
+void restartKilled(Door& door) {
+    RecordStore& r = door.records;
+    CallerState& c = door.caller;
+    door.colour(4);
+    if (!door.print("\r\nYou've been killed since you were last on!"))
+        door.endSession(exitcode::kSession);
+    if (c.lastPlayedBefore == door.session.today) {
+        door.colour(20);
+        if (!door.print(std::string("\r\n") + kCantPlayAgain)) door.endSession(exitcode::kSession);
+        normalEnd(door);
+    }
+    if (!door.term().pressEnter()) door.endSession(exitcode::kSession);
+    setNumericFields(r.player, c.newPlayerTemplate);
+    r.player.lastPlayed = door.session.today;
+    door.setFlag(c.ownPlayer, 'P');
+    if (!r.writePlayer(c.ownPlayer)) door.endSession(exitcode::kSession);
+}
+
+void alienWarning(Door& door) {
+    door.colour(20);
+    bool ok = door.print("\r\nWARNING: " + col(12) +
+                         "The Federation deep space early warning network\r\n"
+                         "has detected massive alien troop movement! You are advised\r\n"
+                         "to stay inside Federation air space!");
+    if (!ok || !door.term().pressEnter()) door.endSession(exitcode::kSession);
+}
+
+void arrivalChecks(Door& door) {
+    RecordStore& r = door.records;
+    CallerState& c = door.caller;
+    c.currentSector = r.player.sector;
+    if (r.player.sector == 0) restartKilled(door);
+    if (isAlienDay(door.session.today)) alienWarning(door);
+    if (!showPlayerInfo(door, c.ownPlayer)) door.endSession(exitcode::kSession);
+    if (r.player.turns == 0) {
+        door.colour(20);
+        door.print(std::string("\r\n") + kNoTurnsLeft);
+        normalEnd(door);
+    }
+    if (!lottery(door)) door.endSession(exitcode::kSession);
+    if (!winCheck(door)) door.endSession(exitcode::kSession);
+    computeDropSize(door);
+    if (door.world.winCount >= kAllPlanets) normalEnd(door);
+    if (door.world.winCount >= kDominantPlanets) door.term().pressEnter();
+}
+
+}  // namespace
+
+std::array<uint16_t, 10> numericFields(const PlayerRecord& p) {
+    return {p.sector,     p.fighters, p.mines, p.holds,    p.turns,
+            p.lastPlayed, p.credits,  p.ore,   p.organics, p.equipment};
+}
+
+void setNumericFields(PlayerRecord& p, const std::array<uint16_t, 10>& f) {
+    p.sector = f[0];
+    p.fighters = f[1];
+    p.mines = f[2];
+    p.holds = f[3];
+    p.turns = f[4];
+    p.lastPlayed = f[5];
+    p.credits = f[6];
+    p.ore = f[7];
+    p.organics = f[8];
+    p.equipment = f[9];
+}
+
+uint16_t toppedUpTurns(uint16_t turns) {
+    return turns < kDailyTurns ? kDailyTurns : turns;
+}
+
+void login(Door& door) {
+    Found found = findCaller(door);
+    if (found.returning) {
+        returningPlayer(door, found.number);
+    } else {
+        newPlayer(door, found.number);
+    }
+    arrivalChecks(door);
+}
+
+}  // namespace vex

@@ -1,0 +1,57 @@
+// The L command: landing on the sector's planet, fighting one's way onto it, and conquering it.
+#include <string>
+
+#include "door/commands/planets.h"
+#include "door/world/combat.h"
+#include "door/world/ranking.h"
+
+namespace vex {
+
+After landCommand(Door& door) {
+    const uint16_t number = door.caller.currentPlanet;
+    if (number == 0) {
+        door.colour(20);
+        door.print("\r\nThere is no planet in this sector!");
+        return After::LoopTop;
+    }
+    RecordStore& r = door.records;
+    if (!r.readPlanet(number)) return After::LoopTop;
+    if (!useTurn(door)) {
+        door.colour(20);
+        door.print("\r\nYou don't have any turns left!");
+        return After::Prompt;
+    }
+    // The world's step before the turn may have destroyed the ship.
+    if (r.player.sector == 0) return After::LoopTop;
+
+    const uint16_t me = door.caller.ownPlayer;
+    if (r.planet.owner == me || r.planet.owner == kNobody) return planetMenu(door);
+    if (door.world.dominantPlayer == me && number >= kFirstAsteroid) {
+        door.colour(14);
+        door.print("\r\nYou can only invade planets now due to your size!");
+        return After::Prompt;
+    }
+    door.colour(12);
+    if (!door.print("\r\nYou don't own this planet. Fight your way on? ")) return After::LoopTop;
+    auto key = door.term().readKey();
+    if (!key || *key != 'Y') return After::LoopTop;
+
+    PlanetRecord planet = r.planet;
+    if (!door.appendLog("Made an attacked on ", planet.name.text())) return After::LoopTop;
+    EncounterResult fight = encounter(door, planet.mines, planet.fighters, me);
+    if (!fight.ok) return After::LoopTop;
+    planet.mines = fight.minesLeft;
+    planet.fighters = fight.fightersLeft;
+    // Defences left standing mean the invasion failed: the planet keeps what it had stored.
+    if (planet.mines != 0 || planet.fighters != 0) return After::LoopTop;
+
+    planet.owner = me;
+    planet.ore = planet.organics = planet.equipment = planet.credits = 0;
+    r.planet = planet;
+    if (!r.writePlanet(number)) return After::LoopTop;
+    if (!door.appendLog("Conquered the planet ", planet.name.text())) return After::LoopTop;
+    winCheck(door);
+    return planetMenu(door);
+}
+
+}  // namespace vex

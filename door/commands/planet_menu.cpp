@@ -1,0 +1,161 @@
+// The planet menu: goods, forces and credits between the ship and the planet, and the claim.
+#include <algorithm>
+#include <string>
+
+#include "common/text.h"
+#include "door/commands/planets.h"
+#include "door/commands/port_trading.h"
+
+namespace vex {
+namespace {
+
+constexpr uint16_t kPlanetStockCap = 5000;
+constexpr uint32_t kFightersCap = 25000;
+constexpr uint32_t kMinesCap = 500;
+constexpr uint32_t kCreditsCap = 65535;
+
+constexpr const char* kHelp =
+    "\r\n1 - Take ore\r\n2 - Take organics\r\n3 - Take equipment\r\n4 - Take fighters\r\n"
+    "5 - Take mines\r\n6 - Take credits\r\nT - Transfer ore, org & equ to planet\r\n"
+    "C - Transfer credits to planet\r\nF - Transfer fighters to planet\r\n"
+    "M - Transfer mines to planet\r\nL - Leave the planet\r\n! - Claim the planet";
+
+bool saveShipAndPlanet(Door& door) {
+    bool ship = door.records.writePlayer(door.caller.ownPlayer);
+    bool planet = door.records.writePlanet(door.caller.currentPlanet);
+    return ship && planet;
+}
+
+void transfer(Door& door, uint16_t& destination, uint16_t& source, uint32_t limit) {
+    auto moved = planetTransfer(destination, source, limit);
+    if (!moved) {
+        door.colour(4);
+        door.print("\r\nYou'll have to get rid of some first!");
+        return;
+    }
+    destination = moved->destination;
+    source = moved->source;
+    saveShipAndPlanet(door);
+    door.printDone();
+}
+
+void takeFromPlanet(Door& door, Product product) {
+    PlayerRecord& me = door.records.player;
+    uint16_t& stock = door.records.planet.stock(product);
+    uint16_t units = std::min(stock, freeHolds(me));
+    me.cargo(product) = static_cast<uint16_t>(me.cargo(product) + units);
+    stock = static_cast<uint16_t>(stock - units);
+    if (saveShipAndPlanet(door)) door.printDone();
+}
+
+void unloadToPlanet(Door& door) {
+    PlayerRecord& me = door.records.player;
+    for (Product p : kProducts) {
+        uint16_t& stock = door.records.planet.stock(p);
+        Unloaded after = unloadInto(stock, me.cargo(p), kPlanetStockCap);
+        stock = after.stock;
+        me.cargo(p) = after.cargo;
+    }
+    if (saveShipAndPlanet(door)) door.printDone();
+}
+
+// Claims the planet for the player; false when the claim could not be recorded.
+bool claim(Door& door) {
+    PlanetRecord& planet = door.records.planet;
+    planet.owner = door.caller.ownPlayer;
+    if (!door.records.writePlanet(door.caller.currentPlanet)) return false;
+    if (!door.appendLog("Conquered the planet ", planet.name.text())) return false;
+    door.printDone();
+    return true;
+}
+
+}  // namespace
+
+std::optional<Transfer> planetTransfer(uint16_t destination, uint16_t source, uint32_t limit) {
+    uint32_t total = uint32_t{destination} + source;
+    if (total > 65535) return std::nullopt;
+    if (total > limit)
+        return Transfer{static_cast<uint16_t>(limit), static_cast<uint16_t>(total - limit)};
+    return Transfer{static_cast<uint16_t>(total), 0};
+}
+
+void showPlanet(Door& door, uint16_t number) {
+    door.colour(2);
+    if (!door.records.readPlanet(number)) return;
+    const PlanetRecord& p = door.records.planet;
+    std::string text = std::string("\r\n") +
+                       (number >= kFirstAsteroid ? "Asteroid: " : "Planet: ") + p.name.text() +
+                       "\r\n\r\n" + col(9) + "Product   Qty    Daily\r\n" + col(1) +
+                       "=======   ====   =====\r\n" + col(12);
+    text += fillTemplate("Ore       ####    ####\r\n", {p.ore, p.oreDaily});
+    text += fillTemplate("Org       ####    ####\r\n", {p.organics, p.organicsDaily});
+    text += fillTemplate("Equ       ####    ####\r\n", {p.equipment, p.equipmentDaily});
+    text += fillTemplate("Fighters  ####    ####\r\n", {p.fighters, p.fightersDaily});
+    text += fillTemplate("Mines     ####    ####\r\n", {p.mines, p.minesDaily});
+    text += fillTemplate("Credits  #####      5%", {p.credits});
+    door.print(text);
+}
+
+After planetMenu(Door& door) {
+    bool show = true;
+    for (;;) {
+        if (show) showPlanet(door, door.caller.currentPlanet);
+        show = false;
+        if (!reloadState(door)) return After::LoopTop;
+        // A ship destroyed on the way in has no sector and so no planet to work on.
+        if (door.caller.currentPlanet == 0) return After::LoopTop;
+        door.colour(7);
+        if (!door.print("\r\nPlanet command? (?=Help): ")) return After::LoopTop;
+        door.colour(15);
+        auto key = door.term().readKey();
+        if (!key) return After::LoopTop;
+        PlayerRecord& me = door.records.player;
+        PlanetRecord& planet = door.records.planet;
+        switch (*key) {
+            case 'L':
+                return After::LoopTop;
+            case '\r':
+                show = true;
+                break;
+            case '?':
+                door.colour(10);
+                door.print(kHelp);
+                break;
+            case '!':
+                if (!claim(door)) return After::LoopTop;
+                break;
+            case 'T':
+                unloadToPlanet(door);
+                break;
+            case '1':
+            case '2':
+            case '3':
+                takeFromPlanet(door, static_cast<Product>(*key - '1'));
+                break;
+            case '4':
+                transfer(door, me.fighters, planet.fighters, kFightersCap);
+                break;
+            case '5':
+                transfer(door, me.mines, planet.mines, kMinesCap);
+                break;
+            case '6':
+                transfer(door, me.credits, planet.credits, kCreditsCap);
+                break;
+            case 'C':
+                transfer(door, planet.credits, me.credits, kCreditsCap);
+                break;
+            case 'F':
+                transfer(door, planet.fighters, me.fighters, kFightersCap);
+                break;
+            case 'M':
+                transfer(door, planet.mines, me.mines, kMinesCap);
+                break;
+            default:
+                door.colour(19);
+                door.print(std::string("\r\n") + kBadCommand);
+                break;
+        }
+    }
+}
+
+}  // namespace vex

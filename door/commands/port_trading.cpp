@@ -1,0 +1,185 @@
+// The P command: a visitor's walk through a port's offers, and the port display.
+#include "door/commands/port_trading.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "common/byte_order.h"
+#include "common/text.h"
+
+namespace vex {
+namespace {
+
+constexpr const char* kBuyLabels[3] = {"Buying ore: ", "Buying org: ", "Buying equ: "};
+constexpr const char* kSellLabels[3] = {"Selling ore:", "Selling org:", "Selling equ:"};
+constexpr const char* kRowNames[3] = {"Ore", "Org", "Equ"};
+
+struct FederationItem {
+    const char* label;
+    uint16_t unitPrice;
+    uint16_t limit;
+    uint16_t PlayerRecord::*field;
+};
+
+constexpr FederationItem kFederationItems[3] = {
+    {"Selling fighters:", 100, 25000, &PlayerRecord::fighters},
+    {"Selling holds:", 250, 5000, &PlayerRecord::holds},
+    {"Selling mines:", 500, 500, &PlayerRecord::mines},
+};
+
+std::size_t index(Product p) {
+    return static_cast<std::size_t>(p);
+}
+
+// One visit to a port the player does not own.
+class Visit {
+  public:
+    explicit Visit(Door& door) : door_(door) {}
+
+    void portBuys(Product product);
+    void portSells(Product product);
+    void federationSales();
+    unsigned offersMade() const { return offersMade_; }
+
+  private:
+    // Prints the offer and reads the answer: true for Y, nothing when the line is gone.
+    std::optional<bool> ask(unsigned colour, const char* label, Offer offer);
+
+    Door& door_;
+    unsigned offersMade_ = 0;
+};
+
+std::optional<bool> Visit::ask(unsigned colour, const char* label, Offer offer) {
+    ++offersMade_;
+    door_.print(col(colour) + "\r\n" + label + " " + putNumber4(offer.units) + " units for " +
+                putNumber5(offer.price) + " credits." + col(9) + " Do you accept? ");
+    auto key = door_.term().readKey();
+    if (!key) return std::nullopt;
+    return *key == 'Y';
+}
+
+void Visit::portBuys(Product product) {
+    RecordStore& r = door_.records;
+    const PortProduct& wanted = r.port.product(product);
+    if (wanted.mode != 'B' || r.player.cargo(product) == 0 || wanted.qty == 0) return;
+    Offer offer = portBuyOffer(r.player.cargo(product), wanted);
+    auto accepted = ask(2, kBuyLabels[index(product)], offer);
+    if (!accepted || !*accepted) return;
+    settlePortBuys(r.player, r.port, product, offer);
+    if (r.writePlayer(door_.caller.ownPlayer)) r.writePort(door_.caller.currentPort);
+}
+
+void Visit::portSells(Product product) {
+    RecordStore& r = door_.records;
+    const PortProduct& stock = r.port.product(product);
+    if (stock.mode != 'S') return;
+    Offer offer = portSellOffer(freeHolds(r.player), r.player.credits, stock);
+    if (offer.units == 0) return;
+    auto accepted = ask(14, kSellLabels[index(product)], offer);
+    if (!accepted || !*accepted) return;
+    settlePortSells(r.player, r.port, product, offer);
+    if (r.writePlayer(door_.caller.ownPlayer)) r.writePort(door_.caller.currentPort);
+}
+
+void Visit::federationSales() {
+    PlayerRecord& me = door_.records.player;
+    for (const FederationItem& item : kFederationItems) {
+        uint16_t units = federationUnits(me.credits, me.*item.field, item.unitPrice, item.limit);
+        if (units == 0) continue;
+        uint16_t cost = static_cast<uint16_t>(units * item.unitPrice);
+        auto accepted = ask(12, item.label, {units, cost});
+        if (!accepted) return;
+        if (*accepted) {
+            me.*item.field = static_cast<uint16_t>(me.*item.field + units);
+            me.credits = static_cast<uint16_t>(me.credits - cost);
+            door_.records.writePlayer(door_.caller.ownPlayer);
+            return;
+        }
+    }
+    offerCloak(door_);
+    offerProtection(door_);
+    offerBribe(door_);
+}
+
+}  // namespace
+
+Offer portBuyOffer(uint16_t cargo, const PortProduct& product) {
+    uint16_t units = std::min(cargo, product.qty);
+    uint32_t price = uint32_t{units} * product.price;
+    return {units, static_cast<uint16_t>(std::min<uint32_t>(price, 65535))};
+}
+
+Offer portSellOffer(uint16_t freeHolds, uint16_t credits, const PortProduct& product) {
+    uint16_t units = std::min(freeHolds, product.qty);
+    if (product.price != 0) units = std::min<uint16_t>(units, credits / product.price);
+    return {units, static_cast<uint16_t>(uint32_t{units} * product.price)};
+}
+
+uint16_t federationUnits(uint16_t credits, uint16_t aboard, uint16_t unitPrice, uint16_t limit) {
+    if (aboard >= limit) return 0;
+    return std::min<uint16_t>(credits / unitPrice, limit - aboard);
+}
+
+void settlePortBuys(PlayerRecord& ship, PortRecord& port, Product product, Offer offer) {
+    ship.cargo(product) = static_cast<uint16_t>(ship.cargo(product) - offer.units);
+    port.product(product).qty = static_cast<uint16_t>(port.product(product).qty - offer.units);
+    ship.credits = addCapped(ship.credits, offer.price);
+    port.credits = subFloor(port.credits, offer.price);
+}
+
+void settlePortSells(PlayerRecord& ship, PortRecord& port, Product product, Offer offer) {
+    ship.cargo(product) = static_cast<uint16_t>(ship.cargo(product) + offer.units);
+    port.product(product).qty = static_cast<uint16_t>(port.product(product).qty - offer.units);
+    ship.credits = static_cast<uint16_t>(ship.credits - offer.price);
+    port.credits = addCapped(port.credits, offer.price);
+}
+
+bool showPort(Door& door, uint16_t portNumber) {
+    RecordStore& r = door.records;
+    if (!r.readPort(portNumber) || !r.readPlayer(r.port.owner)) return false;
+    const PortRecord& port = r.port;
+    std::string text = "\r\n" + col(11) + "Welcome to starport " + port.name.text() +
+                       "\r\nOwned and operated by " + r.player.alias.text() + "\r\n\r\n" + col(9) +
+                       "Product   B/S   $    Qty    Daily\r\n" + col(2) +
+                       "=======   ===   ==   ====   =====" + col(4);
+    for (Product p : kProducts) {
+        const PortProduct& prod = port.product(p);
+        std::string row = std::string(kRowNames[index(p)]) + "        " +
+                          static_cast<char>(prod.mode) + "    ##   ####    ####";
+        if (p != Product::Equipment) row += ' ';
+        text += "\r\n" + fillTemplate(row, {prod.price, prod.qty, prod.daily});
+    }
+    if (port.owner == door.caller.ownPlayer)
+        text += "\r\n" + fillTemplate("Credits:  #####", {port.credits}) + "\r\n";
+    return door.print(text);
+}
+
+After portCommand(Door& door) {
+    if (door.caller.currentPort == 0) {
+        door.colour(20);
+        door.print("\r\nThere is no port in this sector!");
+        return After::LoopTop;
+    }
+    if (!useTurn(door)) {
+        door.colour(20);
+        door.print("\r\nYou don't have any turns left!");
+        return After::Prompt;
+    }
+    // The world's step before the turn may have destroyed the ship.
+    if (door.records.player.sector == 0) return After::LoopTop;
+    if (!showPort(door, door.caller.currentPort) || !reloadState(door)) return After::Prompt;
+    if (door.records.port.owner == door.caller.ownPlayer) return portOwnerMenu(door);
+
+    Visit visit(door);
+    for (Product p : kProducts) visit.portBuys(p);
+    for (Product p : kProducts) visit.portSells(p);
+    if (door.records.port.owner == kFederation) visit.federationSales();
+    if (visit.offersMade() == 0) {
+        door.colour(10);
+        door.print("\r\nNeither one of you have anything the other wants!");
+    }
+    return After::LoopTop;
+}
+
+}  // namespace vex

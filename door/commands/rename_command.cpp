@@ -1,0 +1,39 @@
+// The * command: a new alias for 10000 credits.
+#include "common/text.h"
+#include "door/commands/commands.h"
+
+namespace vex {
+namespace {
+
+constexpr uint16_t kRenameFee = 10000;
+
+}  // namespace
+
+After renameCommand(Door& door) {
+    if (!reloadState(door)) return After::Prompt;
+    RecordStore& r = door.records;
+    Terminal& t = door.term();
+    if (r.player.credits < kRenameFee) {
+        door.colour(14);
+        door.print("\r\nChanging your name costs 10000 credits!");
+        return After::Prompt;
+    }
+    std::string name;
+    while (name.empty()) {
+        door.colour(2);
+        if (!door.print("\r\nChange your name to what? ")) return After::Prompt;
+        auto line = t.readLine();
+        if (!line) return After::Prompt;
+        name = *line;
+    }
+    if (!door.print(name + col(15) + " <-- Use this? ")) return After::Prompt;
+    auto key = t.readKey();
+    if (!key || *key != 'Y') return After::Prompt;
+    if (!door.appendLog(r.player.alias.text(), ": name changed!")) return After::Prompt;
+    r.player.credits -= kRenameFee;
+    r.player.alias.assign(name);
+    if (r.writePlayer(door.caller.ownPlayer)) door.printDone();
+    return After::Prompt;
+}
+
+}  // namespace vex

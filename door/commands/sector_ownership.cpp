@@ -1,0 +1,202 @@
+// Buying sectors and ports, collecting their credits, stationing forces and the arrival toll.
+#include "door/commands/sector_ownership.h"
+
+#include <string>
+
+#include "common/byte_order.h"
+#include "common/text.h"
+#include "door/commands/commands.h"
+
+namespace vex {
+namespace {
+
+bool answeredYes(Door& door) {
+    auto key = door.term().readKey();
+    return key && *key == 'Y';
+}
+
+void refuse(Door& door, unsigned colour, std::string_view text) {
+    door.colour(colour);
+    door.print(std::string("\r\n") + std::string(text));
+}
+
+// Moves the credits of every port or planet the player owns to the ship, in record order;
+// false when the ship's credits reached the cap, which ends the collection.
+template <typename Record>
+bool collectFrom(Door& door, bool (RecordStore::*read)(uint16_t),
+                 bool (RecordStore::*write)(uint16_t), Record RecordStore::*buffer) {
+    RecordStore& r = door.records;
+    PlayerRecord& me = r.player;
+    for (uint16_t n = 1; (r.*read)(n); ++n) {
+        Record& held = r.*buffer;
+        if (held.owner != door.caller.ownPlayer || held.credits == 0) continue;
+        door.print(held.name.text() + "\r\n");
+        const CreditTransfer t = transferCredits(me.credits, held.credits);
+        me.credits = t.ship;
+        held.credits = t.source;
+        r.writePlayer(door.caller.ownPlayer);
+        (r.*write)(n);
+        if (t.capped) return false;
+    }
+    return true;
+}
+
+struct ForceKind {
+    uint16_t SectorRecord::*count;
+    uint16_t SectorRecord::*owner;
+    uint16_t PlayerRecord::*aboard;
+    uint16_t limit;
+    const char* limitMessage;
+};
+
+constexpr ForceKind kMineKind{&SectorRecord::mines, &SectorRecord::minesOwner, &PlayerRecord::mines,
+                              kSectorMineLimit, "You are limited to 500 per sector."};
+constexpr ForceKind kFighterKind{&SectorRecord::fighters, &SectorRecord::fightersOwner,
+                                 &PlayerRecord::fighters, kSectorFighterLimit,
+                                 "You are limited to 25000 per sector."};
+
+After deployCommand(Door& door, const ForceKind& kind) {
+    RecordStore& r = door.records;
+    SectorRecord& sector = r.sector;
+    PlayerRecord& me = r.player;
+    const uint16_t self = door.caller.ownPlayer;
+    if (sector.owner != kNobody && sector.owner != self) {
+        refuse(door, 12, "You don't own this sector!");
+        return After::LoopTop;
+    }
+    if (sector.*kind.count != 0 && sector.*kind.owner != self) {
+        refuse(door, 12, "The ones already here aren't yours!");
+        return After::LoopTop;
+    }
+    const auto total = deploymentTotal(sector.*kind.count, me.*kind.aboard);
+    if (!total) {
+        // More than a count can hold: nothing is moved.
+        refuse(door, 12, kind.limitMessage);
+        return After::Prompt;
+    }
+    if (*total == 0) {
+        refuse(door, 12, "You don't have any to leave here!");
+        return After::Prompt;
+    }
+    door.print("\r\nYou have " + putNumber5(*total) + " total. Leave how many here? ");
+    auto line = door.term().readLine();
+    if (!line) return After::Prompt;
+    const uint16_t n = parseNumber(*line);
+    if (n > kind.limit) {
+        refuse(door, 12, kind.limitMessage);
+        return After::Prompt;
+    }
+    if (n > *total) return After::Prompt;
+    sector.*kind.count = n;
+    sector.*kind.owner = self;
+    me.*kind.aboard = static_cast<uint16_t>(*total - n);
+    if (!r.writePlayer(self) || !r.writeSector(door.caller.currentSector)) return After::Prompt;
+    door.printDone();
+    return After::Prompt;
+}
+
+}  // namespace
+
+uint32_t portPrice(const PortRecord& port) {
+    uint32_t units = 0;
+    for (Product p : kProducts) units += port.product(p).qty;
+    return 2 * units;
+}
+
+CreditTransfer transferCredits(uint16_t ship, uint16_t source) {
+    const uint32_t sum = uint32_t{ship} + source;
+    if (sum <= 65535) return {static_cast<uint16_t>(sum), 0, false};
+    return {65535, static_cast<uint16_t>(sum - 65535), true};
+}
+
+std::optional<uint16_t> deploymentTotal(uint16_t inSector, uint16_t aboard) {
+    const uint32_t total = uint32_t{inSector} + aboard;
+    if (total > 65535) return std::nullopt;
+    return static_cast<uint16_t>(total);
+}
+
+After buyCommand(Door& door) {
+    RecordStore& r = door.records;
+    const uint16_t self = door.caller.ownPlayer;
+    if (r.sector.owner == kNobody) {
+        door.colour(9);
+        door.print("\r\nBuy this sector for 10000 credits? ");
+        auto key = door.term().readKey();
+        if (!key) return After::Prompt;
+        if (*key == 'Y') {
+            if (r.player.credits < kSectorPrice) {
+                refuse(door, 4, "You can't afford to buy it!");
+                return After::Prompt;
+            }
+            r.sector.owner = self;
+            r.player.credits = static_cast<uint16_t>(r.player.credits - kSectorPrice);
+            r.writePlayer(self);
+            r.writeSector(door.caller.currentSector);
+            door.appendLog("Purchased ", "sector " + putNumber3(door.caller.currentSector));
+            door.printDone();
+            return After::Prompt;
+        }
+    }
+    if (r.sector.port == 0) {
+        refuse(door, 20, "There is no port in this sector!");
+        return After::Prompt;
+    }
+    door.colour(9);
+    door.print("\r\nBuy this port? ");
+    if (!answeredYes(door)) return After::Prompt;
+    const uint16_t portNumber = r.sector.port;
+    if (!r.readPort(portNumber)) return After::Prompt;
+    if (r.port.owner != kNobody) {
+        refuse(door, 12, "Sorry, but it's already owned by another player.");
+        return After::Prompt;
+    }
+    const uint32_t price = portPrice(r.port);
+    door.print("\r\nIt will cost " + putNumber5(price) + " credits.\r\n");
+    if (price > r.player.credits) {
+        refuse(door, 4, "You can't afford to buy it!");
+        return After::Prompt;
+    }
+    r.player.credits = static_cast<uint16_t>(r.player.credits - price);
+    r.port.owner = self;
+    r.port.credits = 0;
+    r.writePort(portNumber);
+    r.writePlayer(self);
+    door.appendLog("Purchased ", r.port.name.text());
+    door.printDone();
+    return After::Prompt;
+}
+
+After collectCommand(Door& door) {
+    door.colour(14);
+    if (!collectFrom(door, &RecordStore::readPort, &RecordStore::writePort, &RecordStore::port))
+        return After::Prompt;
+    if (!collectFrom(door, &RecordStore::readPlanet, &RecordStore::writePlanet,
+                     &RecordStore::planet))
+        return After::Prompt;
+    door.printDone();
+    return After::Prompt;
+}
+
+After deployMinesCommand(Door& door) {
+    return deployCommand(door, kMineKind);
+}
+After deployFightersCommand(Door& door) {
+    return deployCommand(door, kFighterKind);
+}
+
+void payToll(Door& door) {
+    RecordStore& r = door.records;
+    const uint16_t self = door.caller.ownPlayer;
+    const uint16_t owner = r.sector.owner;
+    if (owner == kNobody || owner == self) return;
+    if (!reloadState(door) || r.player.credits == 0) return;
+    r.player.credits -= 1;
+    if (!r.writePlayer(self)) return;
+    door.colour(18);
+    door.print("\r\nPay 1 credit toll to sector owner.\r\n");
+    if (!r.readPlayer(owner)) return;
+    r.player.credits = addCapped(r.player.credits, 1);
+    r.writePlayer(owner);
+}
+
+}  // namespace vex

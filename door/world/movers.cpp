@@ -1,0 +1,143 @@
+// The world turn: patrols and drones move along the warps, meet players' forces, drop fighters
+// and attack strong ships.
+#include "door/world/movers.h"
+
+#include <string>
+
+#include "door/data/daily_flags.h"
+#include "door/world/factions.h"
+
+namespace vex {
+namespace {
+
+constexpr uint16_t kAttackerMinFighters = 100;
+constexpr uint16_t kTargetMinFighters = 2500;
+
+bool writeShip(Door& door, uint16_t n, const PlayerRecord& ship) {
+    door.records.player = ship;
+    return door.records.writePlayer(n);
+}
+
+// The stationed forces of the sector in the buffer have fought the mover: each kind that
+// attacked keeps what is left of it.
+void storeSurvivors(Door& door, uint16_t sector, const HostileForces& attacked,
+                    const EncounterResult& fight) {
+    RecordStore& r = door.records;
+    if (!r.readSector(sector)) return;
+    if (attacked.mines != 0) r.sector.mines = fight.minesLeft;
+    if (attacked.fighters != 0) r.sector.fighters = fight.fightersLeft;
+    r.writeSector(sector);
+}
+
+}  // namespace
+
+uint16_t chooseWarp(const std::array<uint16_t, 3>& warps, uint16_t lastDestination,
+                    uint16_t cameFrom) {
+    for (uint16_t w : warps) {
+        if (w != 0 && w != lastDestination && w != cameFrom) return w;
+    }
+    return warps[2];
+}
+
+HostileForces forcesAgainstMover(const SectorRecord& s, uint16_t moverOwner) {
+    auto attacks = [moverOwner](uint16_t count, uint16_t owner) {
+        return count != 0 && owner >= kFirstShip && owner != moverOwner;
+    };
+    HostileForces f;
+    if (attacks(s.mines, s.minesOwner)) f.mines = s.mines;
+    if (attacks(s.fighters, s.fightersOwner)) f.fighters = s.fighters;
+    return f;
+}
+
+bool dropChance(const ClockReading& now) {
+    return ((now.minute ^ now.hundredths) & 63) == 15;
+}
+
+bool moverMayAttack(const PlayerRecord& ship, uint16_t sector, uint16_t attackerOwner) {
+    return ship.sector == sector && ship.fighters >= kTargetMinFighters &&
+           ship.ore != attackerOwner;
+}
+
+void moverAttack(Door& door, uint16_t attacker, PlayerRecord& a, uint16_t sector) {
+    RecordStore& r = door.records;
+    if (a.sector == 0 || a.fighters < kAttackerMinFighters) return;
+    const std::string alias = a.alias.text();
+
+    uint16_t victim = 0;
+    for (uint32_t n = kFirstShip; victim == 0; ++n) {
+        if (n > 0xFFFF) return;
+        if (n == attacker) continue;
+        if (!r.readPlayer(static_cast<uint16_t>(n))) return;
+        if (moverMayAttack(r.player, sector, a.ore) &&
+            (door.flagsOf(static_cast<uint16_t>(n)) & kFlagBribe) == 0)
+            victim = static_cast<uint16_t>(n);
+    }
+
+    if (victim == door.caller.ownPlayer) {
+        door.colour(12);
+        door.print("\r\n" + alias + " is attacking you!\r\n");
+    }
+    const EncounterResult fight = encounter(door, 0, a.fighters, victim);
+    if (!r.readPlayer(attacker)) return;
+    r.player.fighters = fight.fightersLeft;
+    if (!r.writePlayer(attacker)) return;
+    a = r.player;
+    // The victim's mines strike back at the attacker.
+    if (fight.victimMines != 0) encounter(door, fight.victimMines, 0, attacker);
+}
+
+void moverStep(Door& door, uint16_t n) {
+    RecordStore& r = door.records;
+    PlayerRecord mover = r.player;
+    if (n == 0 || mover.sector == 0) return;
+    if (mover.equipment == kGuardDrone) {
+        moverAttack(door, n, mover, mover.sector);
+        reloadState(door);
+        return;
+    }
+
+    const uint16_t from = mover.sector;
+    if (!r.readSector(from)) return;
+    const uint16_t to = chooseWarp(r.sector.warps, door.world.lastDestination, mover.turns);
+    if (to == 0) return;
+    door.world.lastDestination = to;
+    mover.turns = from;
+    mover.sector = to;
+    if (!writeShip(door, n, mover)) return;
+    if (!r.readSector(to)) return;
+
+    const HostileForces hostile = forcesAgainstMover(r.sector, mover.ore);
+    if (hostile.any()) {
+        // A mover that has fought attacks nobody in this step.
+        const EncounterResult fight = encounter(door, hostile.mines, hostile.fighters, n);
+        storeSurvivors(door, to, hostile, fight);
+        reloadState(door);
+        return;
+    }
+
+    const SectorRecord& s = r.sector;
+    const uint16_t drop = door.world.dropSize;
+    if (s.owner == 0 && s.fighters == 0 && s.mines == 0 &&
+        dropChance(door.platform.clock().now()) && mover.fighters > drop) {
+        mover.fighters = static_cast<uint16_t>(mover.fighters - drop);
+        if (!writeShip(door, n, mover)) return;
+        r.sector.fighters = drop;
+        r.sector.fightersOwner = mover.ore;
+        if (!r.writeSector(to)) return;
+    }
+    moverAttack(door, n, mover, to);
+    reloadState(door);
+}
+
+bool worldTurn(Door& door) {
+    RecordStore& r = door.records;
+    for (uint16_t slot : door.world.patrolSlots) {
+        if (slot != 0 && r.readPlayer(slot)) moverStep(door, slot);
+    }
+    for (uint16_t drone : door.world.droneList) {
+        if (r.readPlayer(drone)) moverStep(door, drone);
+    }
+    return reloadState(door);
+}
+
+}  // namespace vex

@@ -1,0 +1,148 @@
+// Winning and ranking: the dominant player, the win, the experience scores and SCORES.DAT.
+#include "door/world/ranking.h"
+
+#include <optional>
+
+#include "common/file_names.h"
+#include "common/text.h"
+
+namespace vex {
+namespace {
+
+constexpr uint16_t kWinningPlanets = 10;
+constexpr uint16_t kDominantCount = 6;
+constexpr uint16_t kRankedPorts = 45;
+
+void gain(std::array<uint16_t, kLastShip + 1>& scores, uint16_t owner, uint16_t points) {
+    if (owner == kNobody || owner > kLastShip) return;
+    scores[owner] = static_cast<uint16_t>(scores[owner] + points);
+}
+
+// SCORES.DAT, written in order as the ranking goes.
+class ScoreFile {
+  public:
+    explicit ScoreFile(FileSystem& fs) : fs_(fs), handle_(fs.create(kScoreFile)) {}
+    ~ScoreFile() {
+        if (handle_) fs_.close(*handle_);
+    }
+    ScoreFile(const ScoreFile&) = delete;
+    ScoreFile& operator=(const ScoreFile&) = delete;
+
+    bool created() const { return handle_.has_value(); }
+    bool put(const std::string& bytes) {
+        long done =
+            fs_.write(*handle_, position_,
+                      std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        if (done != static_cast<long>(bytes.size())) return false;
+        position_ += bytes.size();
+        return true;
+    }
+
+  private:
+    FileSystem& fs_;
+    std::optional<FileSystem::Handle> handle_;
+    uint64_t position_ = 0;
+};
+
+// Reads everything the scores are made of; nullopt when a port or sector cannot be read.
+std::optional<Holdings> readHoldings(RecordStore& r) {
+    Holdings h;
+    for (uint16_t n = 1; n != 0 && r.readPlanet(n); ++n) h.planetOwners.push_back(r.planet.owner);
+    for (uint16_t n = 1; n <= kRankedPorts; ++n) {
+        if (!r.readPort(n)) return std::nullopt;
+        h.portOwners.push_back(r.port.owner);
+    }
+    for (uint16_t n = 1; n <= kSectorCount; ++n) {
+        if (!r.readSector(n)) return std::nullopt;
+        h.sectors.push_back(r.sector);
+    }
+    for (uint16_t n = 1; n <= kLastShip && r.readPlayer(n); ++n) h.players.push_back(r.player);
+    return h;
+}
+
+}  // namespace
+
+Dominance findDominant(std::span<const uint16_t> planetOwners) {
+    std::array<uint16_t, kLastShip + 1> counts{};
+    for (uint16_t owner : planetOwners)
+        if (owner != kNobody && owner <= kLastShip) ++counts[owner];
+    for (uint16_t p = 1; p <= kLastShip; ++p)
+        if (counts[p] >= kDominantCount) return {p, counts[p]};
+    return {};
+}
+
+std::array<uint16_t, kLastShip + 1> experienceScores(const Holdings& h) {
+    std::array<uint16_t, kLastShip + 1> scores{};
+    for (std::size_t i = 0; i < h.planetOwners.size(); ++i)
+        gain(scores, h.planetOwners[i], i < kWinningPlanets ? 1000 : 50);
+    for (uint16_t owner : h.portOwners) gain(scores, owner, 250);
+    for (const SectorRecord& s : h.sectors) {
+        gain(scores, s.owner, 50);
+        if (s.fighters != 0) gain(scores, s.fightersOwner, 2);
+        if (s.mines != 0) gain(scores, s.minesOwner, 5);
+    }
+    for (std::size_t i = 0; i < h.players.size() && i < kLastShip; ++i) {
+        const PlayerRecord& p = h.players[i];
+        if (p.sector == 0 || p.realName.isEmpty()) continue;
+        gain(scores, static_cast<uint16_t>(i + 1),
+             static_cast<uint16_t>(p.holds + p.fighters / 4 + p.mines));
+    }
+    return scores;
+}
+
+std::string rankingHeader() {
+    return "\r\nVexmoor player ranking\r\n\r\nExperience   Player\r\n==========   ======";
+}
+
+std::string rankingLine(uint16_t score, const TextField& alias) {
+    return "\r\n" + putNumber5(score) + std::string(8, ' ') + alias.text();
+}
+
+bool winCheck(Door& door) {
+    RecordStore& r = door.records;
+    std::array<uint16_t, kWinningPlanets> owners{};
+    for (uint16_t n = 1; n <= kWinningPlanets; ++n) {
+        if (!r.readPlanet(n)) return false;
+        owners[n - 1] = r.planet.owner;
+    }
+    Dominance d = findDominant(owners);
+    if (d.player == 0) return true;
+    door.world.dominantPlayer = d.player;
+    door.world.winCount = d.count;
+    if (!r.readPlayer(d.player)) return false;
+    const std::string alias = r.player.alias.text();
+    door.print("\r\n");
+    door.colour(20);
+    if (d.count < kWinningPlanets) {
+        door.print(alias + " now has 60% or more of the planets conquered!\r\n");
+        return true;
+    }
+    door.print(alias + " has won the game! Game will be restarted again soon.\r\n");
+    door.appendLog(alias, " won the game!");
+    FileSystem& fs = door.platform.files();
+    if (auto h = fs.create(kWinnerFile)) fs.close(*h);
+    return true;
+}
+
+void rankPlayers(Door& door) {
+    ScoreFile file(door.platform.files());
+    if (!file.created()) return;
+    door.colour(18);
+    door.print("\r\nRanking players...\r\n");
+    door.colour(12);
+    RecordStore& r = door.records;
+    std::optional<Holdings> holdings = readHoldings(r);
+    if (!holdings) return;
+    const auto scores = experienceScores(*holdings);
+    const std::string header = rankingHeader();
+    if (!door.print(header) || !file.put(header)) return;
+    for (uint16_t p = 1; p <= kLastShip; ++p) {
+        if (scores[p] == 0 || !r.readPlayer(p)) continue;
+        const std::string line = rankingLine(scores[p], r.player.alias);
+        if (!file.put(line) || !door.print(line)) return;
+    }
+    door.term().newLine();
+    file.put("\r\n");
+}
+
+}  // namespace vex

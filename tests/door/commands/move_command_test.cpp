@@ -1,0 +1,186 @@
+// The M command on a real game directory: the turn, the warp check, storms, the arrival fight,
+// the toll and the ends of the session it can cause.
+#include <gtest/gtest.h>
+
+#include "common/file_names.h"
+#include "common/text.h"
+#include "door/commands/commands.h"
+#include "tests/support/ansi_literals.h"
+#include "tests/support/door_fixture.h"
+
+namespace vex {
+namespace {
+
+using test::DoorFixture;
+using test::loadPlayers;
+using test::loadSectors;
+using test::makePlayer;
+using test::Universe;
+
+std::string C(unsigned n) {
+    return test::esc(n);
+}
+
+constexpr uint16_t kAnn = 4;  // the mover, in sector 50 (warps 51, 49, 60)
+constexpr uint16_t kBob = 5;
+
+class MoveTest : public testing::Test {
+  protected:
+    DoorFixture fx;
+    Universe u = Universe::basic();
+
+    MoveTest() {
+        u.players.push_back(makePlayer("Ann Real", "Ann", 50));
+        u.players.push_back(makePlayer("Bob Real", "Bob", 90));
+    }
+    PlayerRecord& ann() { return u.players[kAnn]; }
+    Door& start() {
+        u.save(fx.dir);
+        fx.platform.line.hangUpWhenDrained = false;
+        fx.open();
+        fx.playAs(kAnn);
+        fx.takeOutput();
+        return *fx.door;
+    }
+    After move(std::string_view answer) {
+        fx.type(answer);
+        return moveCommand(*fx.door);
+    }
+    static std::string asked(uint16_t turns, std::string_view answer) {
+        return "\r\n" + putNumber4(turns) + " turns left, 30 minutes left\r\n" + C(3) +
+               "Move to what sector? " + std::string(answer) + "\r\n";
+    }
+};
+
+TEST_F(MoveTest, APeacefulMoveSpendsATurnAndWritesTheSector) {
+    start();
+    EXPECT_EQ(move("51\r"), After::LoopTop);
+    EXPECT_EQ(fx.takeOutput(), asked(300, "51"));
+    PlayerRecord expected = ann();
+    expected.sector = 51;
+    expected.turns = 299;
+    EXPECT_EQ(loadPlayers(fx.dir)[kAnn], expected);
+    EXPECT_EQ(fx.door->caller.currentSector, 51);
+}
+
+TEST_F(MoveTest, ARefusedDestinationStillCostsTheTurn) {
+    start();
+    uint16_t turns = 300;
+    for (const char* answer : {"", "abc", "0", "52", " 51"}) {
+        SCOPED_TRACE(answer);
+        EXPECT_EQ(move(std::string(answer) + "\r"), After::LoopTop);
+        EXPECT_EQ(fx.takeOutput(),
+                  asked(turns, answer) + C(20) + "You can't get there from here!\r\n");
+        --turns;
+        EXPECT_EQ(loadPlayers(fx.dir)[kAnn].sector, 50);
+        EXPECT_EQ(loadPlayers(fx.dir)[kAnn].turns, turns);
+    }
+}
+
+TEST_F(MoveTest, AStormHalvesTheTurnsLeftAfterTheMove) {
+    struct Case {
+        uint16_t before, after;
+    };
+    for (const Case& c : {Case{8, 3}, Case{2, 0}, Case{10, 4}}) {
+        SCOPED_TRACE(c.before);
+        fx.platform.line.output.clear();
+        ann().turns = c.before;
+        ann().sector = 50;
+        Door& door = start();
+        door.world.stormSectors[0] = 60;
+        EXPECT_EQ(move("60\r"), After::LoopTop);
+        EXPECT_EQ(fx.takeOutput(), asked(c.before, "60") + C(20) + "*** ION STORM ***\r\n");
+        EXPECT_EQ(loadPlayers(fx.dir)[kAnn].turns, c.after);
+        EXPECT_EQ(loadPlayers(fx.dir)[kAnn].sector, 60);
+    }
+}
+
+TEST_F(MoveTest, WithoutTurnsNothingIsAsked) {
+    ann().turns = 0;
+    start();
+    EXPECT_EQ(moveCommand(*fx.door), After::Prompt);
+    EXPECT_EQ(fx.takeOutput(), "\r\n   0 turns left, 30 minutes left\r\n" + C(20) +
+                                   "You don't have any turns left!\r\n");
+    EXPECT_EQ(loadPlayers(fx.dir)[kAnn], ann());
+}
+
+TEST_F(MoveTest, ALostAnswerEndsTheSessionWithCodeEight) {
+    start();
+    try {
+        moveCommand(*fx.door);
+        FAIL() << "the session went on";
+    } catch (const SessionEnd& end) {
+        EXPECT_EQ(end.code, exitcode::kMove);
+    }
+}
+
+TEST_F(MoveTest, OnlyTheHostileForcesFightAndKeepTheirOwners) {
+    ann().fighters = 10;
+    SectorRecord& s = u.sectors[51];
+    s.mines = 5;
+    s.minesOwner = kAnn;
+    s.fighters = 3;
+    s.fightersOwner = kBob;
+    start();
+    EXPECT_EQ(move("51\r"), After::LoopTop);
+    EXPECT_EQ(fx.takeOutput(), asked(300, "51") + C(12) + "\r\nYOU'RE UNDER ATTACK!" +
+                                   "\r\nYou're being attacked by fighters!");
+    SectorRecord expected = s;
+    expected.fighters = 0;  // Bob stays recorded as the owner of the spent fighters
+    EXPECT_EQ(loadSectors(fx.dir)[51], expected);
+    EXPECT_EQ(loadPlayers(fx.dir)[kAnn].fighters, 7);
+}
+
+TEST_F(MoveTest, AShipDestroyedOnArrivalLeavesPlay) {
+    ann().fighters = 0;
+    ann().holds = 2;
+    u.sectors[51].mines = 3;  // nobody's
+    u.sectors[52].owner = kAnn;
+    start();
+    EXPECT_EQ(move("51\r"), After::LoopTop);
+    EXPECT_EQ(fx.takeOutput(), asked(300, "51") + C(12) + "\r\nYOU'RE UNDER ATTACK!" +
+                                   "\r\nMines are exploding all around you!");
+    PlayerRecord expected = ann();
+    expected.turns = 299;
+    expected.sector = 0;
+    EXPECT_EQ(loadPlayers(fx.dir)[kAnn], expected);
+    const auto sectors = loadSectors(fx.dir);
+    EXPECT_EQ(sectors[51].mines, 2);
+    EXPECT_EQ(sectors[52].owner, 0);
+    EXPECT_EQ(fx.dir.read(kLogFile),
+              "\r\n03-05 09:07 Ann was attacked!\r\n03-05 09:07 Ann was destroyed!");
+}
+
+TEST_F(MoveTest, APeacefulArrivalInAnothersSectorPaysTheToll) {
+    struct Case {
+        const char* what;
+        uint16_t credits, ownerCredits;
+        uint16_t creditsAfter, ownerCreditsAfter;
+    };
+    const Case cases[] = {
+        {"one credit changes hands", 1000, 1000, 999, 1001},
+        {"an empty purse pays nothing", 0, 1000, 0, 1000},
+        {"the owner's credits stop at the cap", 1000, 65535, 999, 65535},
+    };
+    // The self-warp of sector 50 keeps the ship in Bob's sector, and it pays again.
+    u.sectors[50].warps = {51, 49, 50};
+    u.sectors[50].owner = kBob;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ann().credits = c.credits;
+        u.players[kBob].credits = c.ownerCredits;
+        start();
+        EXPECT_EQ(move("50\r"), After::LoopTop);
+        const std::string toll =
+            c.credits == 0 ? "" : C(18) + "\r\nPay 1 credit toll to sector owner.\r\n";
+        EXPECT_EQ(fx.takeOutput(), asked(300, "50") + toll);
+        const auto players = loadPlayers(fx.dir);
+        EXPECT_EQ(players[kAnn].credits, c.creditsAfter);
+        EXPECT_EQ(players[kAnn].sector, 50);
+        EXPECT_EQ(players[kAnn].turns, 299);
+        EXPECT_EQ(players[kBob].credits, c.ownerCreditsAfter);
+    }
+}
+
+}  // namespace
+}  // namespace vex

@@ -1,0 +1,223 @@
+// Start-up of a whole session in-process: the drop file, the data files, the line, the tick
+// hook, the banner and the time check, with every exit code they can give.
+#include "door/session/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/date_word.h"
+#include "common/file_names.h"
+#include "tests/support/door_fixture.h"
+
+namespace vex {
+namespace {
+
+using test::dropFileText;
+
+const std::string kEsc = "\x1b";
+const std::string kBanner =
+    "\r\n\r\n" + std::string(36, ' ') + "VEXMOOR\r\n" + std::string(38, ' ') + "v1.2\r\n\r\n";
+
+// A session's game directory and line, with steps after start-up that note what they saw.
+struct Rig {
+    test::DoorFixture fx;
+    std::vector<std::string> steps;
+    // What the session looked like when the steps after start-up began.
+    uint16_t today = 0, comPort = 0, minutesLeft = 0;
+    bool ansi = false;
+    std::string callerName;
+
+    Rig() { fx.platform.line.hangUpWhenDrained = false; }
+
+    DoorHooks recordingHooks(std::function<void(Door&)> play = nullptr) {
+        DoorHooks hooks;
+        hooks.prepareWorld = [this](Door& door) {
+            steps.push_back("world");
+            today = door.session.today;
+            comPort = door.session.comPort;
+            minutesLeft = door.session.minutesLeft.load();
+            ansi = door.session.ansi;
+            callerName = door.session.callerName;
+        };
+        hooks.play = [this, play](Door& door) {
+            steps.push_back("play");
+            if (play) play(door);
+        };
+        return hooks;
+    }
+    int run(const std::string& drop, std::function<void(Door&)> play = nullptr) {
+        return fx.runSession(drop, recordingHooks(std::move(play)));
+    }
+    std::string lineOutput() const { return fx.platform.line.output; }
+};
+
+class StartupTest : public ::testing::Test, public Rig {};
+
+TEST_F(StartupTest, NormalStartShowsTheBannerAndHandsOverToTheWorldAndThePlay) {
+    EXPECT_EQ(run(dropFileText("Ann", "Lee", 2, 1, 45)), 0);
+    EXPECT_EQ(lineOutput(), kEsc + "[0;1;33m" + kBanner);
+    EXPECT_EQ(steps, (std::vector<std::string>{"world", "play"}));
+    EXPECT_EQ(today, dateWord(3, 5));
+    EXPECT_EQ(comPort, 1);
+    EXPECT_TRUE(ansi);
+    EXPECT_EQ(minutesLeft, 30);
+    EXPECT_EQ(callerName, "Ann Lee");
+    EXPECT_EQ(fx.platform.ticker.installs, 1);
+    EXPECT_EQ(fx.platform.ticker.removals, 1);
+    EXPECT_EQ(fx.platform.line.transmitCalls, 1);  // the banner leaves in one write
+}
+
+TEST_F(StartupTest, StartUpFaultsEndSilentlyWithCode1) {
+    struct Case {
+        const char* what;
+        std::function<std::string(Rig&)> setUp;  // gives the drop file text
+        bool hookInstalled;
+    };
+    const std::string good = dropFileText("Ann", "Lee");
+    auto replace = [good](const std::string& from, const std::string& to) {
+        std::string t = good;
+        return t.replace(t.find(from), from.size(), to);
+    };
+    const Case cases[] = {
+        {"fewer than four lines", [](Rig&) { return "BBS\r\nSYSOP\r\nSYSOP\r\n"; }, false},
+        {"COM5", [&](Rig&) { return replace("COM1", "COM5"); }, false},
+        {"letter as the port", [&](Rig&) { return replace("COM1", "COMA"); }, false},
+        {"fewer than twelve lines", [&](Rig&) { return good.substr(0, good.rfind("60")); }, false},
+        {"no driver",
+         [&](Rig& t) {
+             t.fx.platform.line.present = false;
+             return good;
+         },
+         false},
+        {"no driver in local mode",
+         [&](Rig& t) {
+             t.fx.platform.line.present = false;
+             return replace("COM1", "COM0");
+         },
+         false},
+        {"graphics mode 3", [&](Rig&) { return replace("\r\n1\r\n100", "\r\n3\r\n100"); }, true},
+        {"graphics line empty", [&](Rig&) { return replace("\r\n1\r\n100", "\r\n\r\n100"); }, true},
+        {"player file cannot be made",
+         [&](Rig& t) {
+             std::filesystem::create_directory(t.fx.dir.file(kPlayerFile));
+             return good;
+         },
+         false},
+        {"log cannot be made",
+         [&](Rig& t) {
+             std::filesystem::create_directory(t.fx.dir.file(kLogFile));
+             return good;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Rig t;
+        EXPECT_EQ(t.run(c.setUp(t)), 1) << c.what;
+        EXPECT_EQ(t.lineOutput(), "") << c.what;
+        EXPECT_EQ(t.fx.platform.console.output, "") << c.what;
+        EXPECT_TRUE(t.steps.empty()) << c.what;
+        EXPECT_EQ(t.fx.platform.ticker.installs, c.hookInstalled ? 1 : 0) << c.what;
+        EXPECT_EQ(t.fx.platform.ticker.removals, c.hookInstalled ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(StartupTest, MissingDropFileEndsBeforeAnyDataFileIsMade) {
+    EXPECT_EQ(runDoor(fx.platform, DoorOptions{}, recordingHooks()), 1);
+    for (const char* name : {kPlayerFile, kSectorFile, kPlanetFile, kPortFile, kLogFile})
+        EXPECT_FALSE(fx.dir.exists(name)) << name;
+    EXPECT_EQ(lineOutput(), "");
+}
+
+TEST_F(StartupTest, LowerCaseDropFileIsTakenWhenTheCapitalOneIsMissing) {
+    fx.dir.write("dorinfo1.def", dropFileText("Low", "Case"));
+    EXPECT_EQ(runDoor(fx.platform, DoorOptions{}, recordingHooks()), 0);
+    EXPECT_EQ(callerName, "Low Case");
+
+    fx.dir.write(kDropFile, dropFileText("Up", "Per"));
+    EXPECT_EQ(runDoor(fx.platform, DoorOptions{}, recordingHooks()), 0);
+    EXPECT_EQ(callerName, "Up Per");
+}
+
+TEST_F(StartupTest, FewerThanThreeMinutesShowsTheBannerAndEndsWithCode2) {
+    EXPECT_EQ(run(dropFileText("Ann", "Lee", 1, 1, 2)), 2);
+    EXPECT_EQ(lineOutput(), kEsc + "[0;1;33m" + kBanner + kEsc +
+                                "[0;1;5;33mYou are out of time and cannot play now!");
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(fx.platform.ticker.removals, 1);
+}
+
+TEST_F(StartupTest, MinutesAreTakenFromLine12UpTo30) {
+    for (auto [dropMinutes, expected] : {std::pair{3, 3}, {30, 30}, {120, 30}}) {
+        Rig t;
+        EXPECT_EQ(t.run(dropFileText("Ann", "Lee", 1, 1, dropMinutes)), 0);
+        EXPECT_EQ(t.minutesLeft, expected);
+    }
+}
+
+TEST_F(StartupTest, MinutesCountFromTheHookInstallation) {
+    uint16_t afterOneMinute = 0;
+    run(dropFileText("Ann", "Lee", 1, 1, 10), [&](Door& door) {
+        fx.platform.ticker.advanceSeconds(59);
+        EXPECT_EQ(door.session.minutesLeft.load(), 10);
+        fx.platform.ticker.advanceSeconds(1);
+        afterOneMinute = door.session.minutesLeft.load();
+    });
+    EXPECT_EQ(afterOneMinute, 9);
+}
+
+TEST_F(StartupTest, LocalModeShowsEverythingOnTheConsoleOnly) {
+    EXPECT_EQ(run(dropFileText("Sys", "Op", 0, 1, 30)), 0);
+    EXPECT_EQ(comPort, kLocalPort);
+    EXPECT_EQ(fx.platform.console.output, kEsc + "[0;1;33m" + kBanner);
+    EXPECT_EQ(lineOutput(), "");
+    EXPECT_EQ(fx.platform.line.transmitCalls, 0);
+}
+
+TEST_F(StartupTest, PlainTextModeSendsNoColourSequences) {
+    EXPECT_EQ(run(dropFileText("Ann", "Lee", 1, 0, 30)), 0);
+    EXPECT_FALSE(ansi);
+    EXPECT_EQ(lineOutput(), kBanner);
+}
+
+TEST_F(StartupTest, MissingDataFilesAreCreatedEmptyAndTheLogIsAppendedTo) {
+    fx.dir.write(kSectorFile, "twenty bytes exactly");
+    fx.dir.write(kLogFile, "\r\n03-04 10:00 earlier");
+    run(dropFileText("Ann", "Lee"),
+        [](Door& door) { door.appendLog("Ann", " logged in for play"); });
+    EXPECT_EQ(fx.dir.read(kPlayerFile), "");
+    EXPECT_EQ(fx.dir.read(kPlanetFile), "");
+    EXPECT_EQ(fx.dir.read(kPortFile), "");
+    EXPECT_EQ(fx.dir.read(kSectorFile), "twenty bytes exactly");
+    EXPECT_EQ(fx.dir.read(kLogFile),
+              "\r\n03-04 10:00 earlier\r\n03-05 09:07 Ann logged in for play");
+}
+
+TEST_F(StartupTest, TheStartDateIsKeptPastMidnight) {
+    fx.platform.clockStub.reading = ClockReading{2026, 12, 31, 4, 23, 59, 30, 0};
+    run(dropFileText("Ann", "Lee"), [this](Door& door) {
+        fx.platform.clockStub.reading = ClockReading{2027, 1, 1, 5, 0, 3, 0, 0};
+        door.appendLog("Ann", " was attacked!");
+    });
+    EXPECT_EQ(today, dateWord(12, 31));
+    EXPECT_EQ(fx.dir.read(kLogFile), "\r\n12-31 00:03 Ann was attacked!");
+}
+
+TEST_F(StartupTest, LongCallerNameIsCutTo35Characters) {
+    run(dropFileText("Maximiliana-Theodora", "Vandersloot-Oosterhuis"));
+    EXPECT_EQ(callerName, "Maximiliana-Theodora Vandersloot-Oo");
+}
+
+TEST_F(StartupTest, EndSessionFromAStepGivesItsCodeAndSendsWhatWasPrinted) {
+    EXPECT_EQ(run(dropFileText("Ann", "Lee", 1, 0),
+                  [](Door& door) {
+                      door.print("last words");
+                      door.endSession(exitcode::kMove);
+                  }),
+              exitcode::kMove);
+    EXPECT_EQ(lineOutput(), kBanner + "last words");
+    EXPECT_EQ(fx.platform.ticker.removals, 1);
+}
+
+}  // namespace
+}  // namespace vex
