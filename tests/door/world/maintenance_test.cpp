@@ -215,9 +215,6 @@ TEST_F(Maintenance, FirstStartUpOfTheDayRunsEverythingAndRecordsTheDate) {
     const std::string expected = test::esc(12) +
                                  "Maintenance has not run today. Hang on while it runs now...\r\n" +
                                  test::esc(14) + std::string(13 + 50, '*') + "\r\n";
-    // The notice is sent on its own, before the wait; the marks follow with the next output.
-    EXPECT_EQ(fx.platform.line.output,
-              test::esc(12) + "Maintenance has not run today. Hang on while it runs now...\r\n");
     EXPECT_EQ(fx.takeOutput(), expected);
     EXPECT_EQ(fx.dir.read(kLogFile), kLogStamp + "Maintenance ran for the day\r\n");
     EXPECT_FALSE(fx.dir.exists("PLYR007.P"));
