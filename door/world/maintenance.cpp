@@ -99,7 +99,6 @@ void dailyMaintenance(Door& door) {
 
     door.colour(12);
     if (!door.print(kNotice)) return;
-    door.term().flush();  // the caller sees the notice before the wait, not after it
     clearAllFlags(door.platform.files());
     door.colour(14);
     if (!door.appendLog("Maintenance ran for the day", "\r\n")) return;
