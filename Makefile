@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_SANITIZE=ON -DVEX_WERROR=ON
 PLAYER ?= Local Player
 
-.PHONY: all build test play release install clean format fuzz soak
+.PHONY: all build test play release install bench clean format fuzz soak
 
 all: build
 
@@ -15,12 +15,12 @@ build:
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-# The reliability tests at length: SOAK times as many random sessions and kills, every read
-# fault instead of a sample.
+# The reliability tests at length: SOAK times as many random sessions, kills and randomly
+# damaged files as the test suite plays.
 SOAK ?= 20
 soak: build
 	cd $(BUILD) && VEX_SOAK=$(SOAK) ctest --output-on-failure -j$(JOBS) \
-		-R '^(HangUp|FileFaults|DamagedFiles|Seeds/RandomPlay|KilledAtAnyMoment)\.'
+		-R '^(DamagedFiles|Seeds/RandomPlay|KilledAtAnyMoment)\.'
 
 # Each fuzz target for FUZZ_SECONDS (run them side by side with -j), keeping the inputs they find
 # in $(BUILD)/fuzz-corpus and any failing input beside them. The test suite runs each briefly.
@@ -46,12 +46,18 @@ release:
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF
 	cmake --build build-release -j$(JOBS)
 
+# On the optimised build: the door's idle, screen and hang-up figures, then the timings of the
+# telnet host on loopback.
+bench: release
+	build-release/bin/door_bench
+	build-release/bin/host_bench
+
 PREFIX ?= /usr/local
 install: release
 	cmake --install build-release --prefix $(PREFIX)
 
 format:
-	find common door init check tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find common door init check tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) build-release

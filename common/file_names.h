@@ -11,5 +11,7 @@ inline constexpr char kLogFile[] = "ZARN.LOG";
 inline constexpr char kScoreFile[] = "SCORES.DAT";
 inline constexpr char kWinnerFile[] = "WINNER.FLG";
 inline constexpr char kDropFile[] = "DORINFO1.DEF";
+// Held locked by a session (or the generator) for its whole run; never deleted.
+inline constexpr char kLockFile[] = "ZARN.LCK";
 
 }  // namespace vex

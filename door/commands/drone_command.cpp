@@ -1,4 +1,6 @@
 // The = command, a defense drone bought from the Federation, and N, a turn of the world alone.
+#include <optional>
+
 #include "common/byte_order.h"
 #include "door/commands/commands.h"
 #include "door/world/factions.h"

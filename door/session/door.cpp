@@ -10,6 +10,7 @@ Door::Door(Platform& p) : platform(p), records(p.files()), log(p.files(), p.cloc
 
 Door::~Door() {
     if (ticksInstalled_) platform.ticks().remove();
+    if (gameLock) platform.files().close(*gameLock);
 }
 
 void Door::startTerminal() {

@@ -23,6 +23,7 @@ inline constexpr int kStartup = 1;
 inline constexpr int kOutOfTime = 2;
 inline constexpr int kLogin = 3;
 inline constexpr int kSession = 4;
+inline constexpr int kGameBusy = 5;
 inline constexpr int kGameFull = 6;
 inline constexpr int kMove = 8;
 inline constexpr int kAlias = 9;
@@ -59,7 +60,8 @@ struct SessionEnd {
 class Door {
   public:
     explicit Door(Platform& platform);
-    // Removes the tick hook if the session was left without endSession.
+    // Removes the tick hook if the session was left without endSession, and lets go of the
+    // game's lock.
     ~Door();
     Door(const Door&) = delete;
     Door& operator=(const Door&) = delete;
@@ -70,6 +72,8 @@ class Door {
     EventLog log;
     CallerState caller;
     WorldState world;
+    // The game directory's lock, held from start-up to the end of the run.
+    std::optional<FileSystem::Handle> gameLock;
 
     Terminal& term() { return *terminal_; }
     bool hasTerminal() const { return terminal_ != nullptr; }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/game_lock.h"
+
 namespace vex {
 
 // Date with the day of the week (0 = Sunday) and time with hundredths of a second.
@@ -82,6 +84,11 @@ class FileSystem {
     virtual bool remove(std::string_view name) = 0;
     // Names of the regular files in the game directory.
     virtual std::vector<std::string> list() = 0;
+    // Names of the regular files in the named directory; nullopt when it is not a directory.
+    virtual std::optional<std::vector<std::string>> listDirectory(std::string_view name) = 0;
+    // Takes the exclusive lock on the named file (created when missing); it lasts while the
+    // handle given back is open, and at most until the process ends.
+    virtual LockResult lock(std::string_view name, Handle& handle) = 0;
 };
 
 class Platform {

@@ -78,18 +78,36 @@ bool PosixFileSystem::remove(std::string_view name) {
     return ::unlink(path(name).c_str()) == 0;
 }
 
-std::vector<std::string> PosixFileSystem::list() {
+namespace {
+
+std::optional<std::vector<std::string>> regularFiles(const std::string& dirPath) {
+    DIR* dir = ::opendir(dirPath.c_str());
+    if (!dir) return std::nullopt;
     std::vector<std::string> names;
-    DIR* dir = ::opendir(directory_.empty() ? "." : directory_.c_str());
-    if (!dir) return names;
     while (dirent* e = ::readdir(dir)) {
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         struct stat st {};
-        if (::stat(path(name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+        std::string full = dirPath + "/" + name;
+        if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
     }
     ::closedir(dir);
     return names;
+}
+
+}  // namespace
+
+std::vector<std::string> PosixFileSystem::list() {
+    auto names = regularFiles(directory_.empty() ? "." : directory_);
+    return names ? *names : std::vector<std::string>{};
+}
+
+std::optional<std::vector<std::string>> PosixFileSystem::listDirectory(std::string_view name) {
+    return regularFiles(name.empty() ? path(".") : path(name));
+}
+
+LockResult PosixFileSystem::lock(std::string_view name, Handle& handle) {
+    return lockExclusive(path(name), handle);
 }
 
 }  // namespace vex

@@ -25,6 +25,8 @@ class PosixFileSystem : public FileSystem {
     void close(Handle h) override;
     bool remove(std::string_view name) override;
     std::vector<std::string> list() override;
+    std::optional<std::vector<std::string>> listDirectory(std::string_view name) override;
+    LockResult lock(std::string_view name, Handle& handle) override;
 
     const std::string& directory() const { return directory_; }
     std::string path(std::string_view name) const;
@@ -111,9 +113,11 @@ class TerminalConsole : public LocalConsole {
     void pull();
 };
 
+// Ten ticks a second: fine enough for the limits, and the key wait wakes once per tick, so an
+// idle caller costs twenty wake-ups a second between the ticker and the wait.
 class ThreadTicker : public TickSource {
   public:
-    explicit ThreadTicker(uint8_t ticksPerSecond = 20) : rate_(ticksPerSecond) {}
+    explicit ThreadTicker(uint8_t ticksPerSecond = 10) : rate_(ticksPerSecond) {}
     ~ThreadTicker() override { remove(); }
     uint8_t ticksPerSecond() const override { return rate_; }
     void install(std::function<void()> handler) override;

@@ -6,18 +6,15 @@
 #include "common/date_word.h"
 #include "common/file_names.h"
 #include "door/session/drop_file.h"
+#include "door/session/drop_file_locator.h"
 
 namespace vex {
 namespace {
 
-std::optional<std::string> readDropFile(FileSystem& fs, const std::string& path) {
-    std::optional<FileSystem::Handle> h;
-    if (!path.empty()) {
-        h = fs.open(path, false);
-    } else {
-        h = fs.open(kDropFile, false);
-        if (!h) h = fs.open("dorinfo1.def", false);
-    }
+std::optional<std::string> readDropFile(FileSystem& fs, const std::string& argument) {
+    auto path = locateDropFile(fs, argument);
+    if (!path) return std::nullopt;
+    auto h = fs.open(*path, false);
     if (!h) return std::nullopt;
     std::array<uint8_t, 1023> buf{};
     long n = fs.read(*h, 0, buf);
@@ -60,8 +57,14 @@ void startDoor(Door& door, const DoorOptions& options) {
     auto bytes = readDropFile(door.platform.files(), options.dropFile);
     if (!bytes) door.endSession(exitcode::kStartup);
     DropFile drop(*bytes);
+    // The game directory's lock, before any data file is touched; a caller who finds it held
+    // is told so after the banner.
+    FileSystem::Handle lock = -1;
+    LockResult locked = door.platform.files().lock(kLockFile, lock);
+    if (locked == LockResult::Failed) door.endSession(exitcode::kStartup);
+    if (locked == LockResult::Taken) door.gameLock = lock;
     // 3. The data files.
-    if (!openDataFiles(door)) door.endSession(exitcode::kStartup);
+    if (locked == LockResult::Taken && !openDataFiles(door)) door.endSession(exitcode::kStartup);
     // 4. The line; a drop file without all twelve lines is malformed.
     auto port = drop.comPort();
     if (drop.lineCount() < 12 || !port) door.endSession(exitcode::kStartup);
@@ -78,6 +81,11 @@ void startDoor(Door& door, const DoorOptions& options) {
     // 8. The banner.
     door.colour(14);
     door.print(bannerText());
+    if (!door.gameLock) {
+        door.colour(12);
+        door.print(kGameBusyText);
+        door.endSession(exitcode::kGameBusy);
+    }
     // 9. The time check.
     s.minutesLeft.store(drop.minutes());
     if (s.minutesLeft.load() < 3) {

@@ -9,9 +9,12 @@
 namespace vex {
 
 struct DoorOptions {
-    // The drop file; empty: DORINFO1.DEF (or dorinfo1.def) in the game directory.
+    // The drop file, or the directory that holds it; empty: the game directory.
     std::string dropFile;
 };
+
+inline constexpr char kGameBusyText[] =
+    "Another caller is in the game right now. Please try again in a few minutes.";
 
 // The steps that later layers plug into the start-up: the world's preparation for the day and
 // the login with its command loop.

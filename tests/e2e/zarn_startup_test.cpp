@@ -35,12 +35,14 @@ struct ZarnRun {
     const std::string& output() const { return zarn->output(); }
 };
 
-TEST(ZarnStartup, BannerLeavesInOneWriteAndTheRunEndsNormally) {
+// A bare game directory: the data files are made empty, and login cannot read the new-player
+// template.
+TEST(ZarnStartup, BareDirectoryGetsItsFilesAndEndsLoginWithCode3InOneWrite) {
     ZarnRun r;
     r.dir.write(kDropFile, dropFileText("Ann", "Lee", 1, 1, 60));
     r.run();
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.output(), kBanner);
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.output().substr(0, kBanner.size()), kBanner);
     EXPECT_EQ(r.zarn->chunks().size(), 1u);
     for (const char* name : {kPlayerFile, kSectorFile, kPlanetFile, kPortFile, kLogFile}) {
         EXPECT_TRUE(r.dir.exists(name)) << name;
@@ -94,8 +96,8 @@ TEST(ZarnStartup, LocalModeShowsTheSessionOnTheConsole) {
     ZarnRun r;
     r.dir.write("dorinfo1.def", dropFileText("Sys", "Op", 0, 0, 30));
     r.run();
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.output(), kBanner.substr(kBanner.find('\r')));
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.output(), kBanner.substr(kBanner.find('\r')) + "Searching for your records...\r\n");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "door/commands/commands.h"
 #include "tests/support/invariants.h"
 #include "tests/support/session_scripts.h"
+#include "tests/support/soak.h"
 
 namespace vex::test {
 namespace {
@@ -192,7 +193,7 @@ std::vector<Damage> damages() {
     };
     for (const char* name : kRecordFiles)
         d.push_back({name, nullptr, [name](MemoryFileSystem& fs) { fs.remove(name); }});
-    for (unsigned seed = 1; seed <= 4; ++seed)
+    for (unsigned seed = 1; seed <= 4u * static_cast<unsigned>(soakFactor()); ++seed)
         d.push_back(
             {"random bytes", nullptr, [seed](MemoryFileSystem& fs) { randomFiles(fs, seed); }});
     return d;

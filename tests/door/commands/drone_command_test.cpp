@@ -4,6 +4,7 @@
 #include "common/file_names.h"
 #include "door/commands/commands.h"
 #include "door/world/factions.h"
+#include "tests/support/ansi_literals.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
@@ -43,8 +44,7 @@ TEST_F(BuyDrone, DroneIsWrittenAtTheEndThenTheBuyerIsCharged) {
         fx.platform.line.hangUpWhenDrained = false;
         EXPECT_EQ(buy(c.key), After::LoopTop);
         EXPECT_EQ(fx.takeOutput(), std::string("\r\nMake it guard just this sector? ") + c.echo +
-                                       "\r\n" + colourSequence(18) +
-                                       "\r\n* * * * * DONE * * * * *\r\n");
+                                       "\r\n" + test::esc(18) + "\r\n* * * * * DONE * * * * *\r\n");
 
         std::vector<PlayerRecord> players = test::loadPlayers(fx.dir);
         ASSERT_EQ(players.size(), 6u);
@@ -71,7 +71,7 @@ TEST_F(BuyDrone, RefusalsCostNothing) {
         std::string output;
     };
     const Case cases[] = {
-        {"too poor", 34999, false, colourSequence(4) + "\r\nYou can't afford to buy it!\r\n"},
+        {"too poor", 34999, false, test::esc(4) + "\r\nYou can't afford to buy it!\r\n"},
         {"player file full", 35000, true, "\r\nThe Federation is temporarily out of drones.\r\n"},
     };
     for (const Case& c : cases) {

@@ -7,6 +7,8 @@
 #include "door/commands/commands.h"
 #include "tests/support/ansi_literals.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/session_checks.h"
+#include "tests/support/settled_universe.h"
 
 namespace vex {
 namespace {
@@ -106,12 +108,7 @@ TEST_F(MoveTest, WithoutTurnsNothingIsAsked) {
 
 TEST_F(MoveTest, ALostAnswerEndsTheSessionWithCodeEight) {
     start();
-    try {
-        moveCommand(*fx.door);
-        FAIL() << "the session went on";
-    } catch (const SessionEnd& end) {
-        EXPECT_EQ(end.code, exitcode::kMove);
-    }
+    EXPECT_EQ(test::exitCodeOf([&] { moveCommand(*fx.door); }), exitcode::kMove);
 }
 
 TEST_F(MoveTest, OnlyTheHostileForcesFightAndKeepTheirOwners) {
@@ -180,6 +177,49 @@ TEST_F(MoveTest, APeacefulArrivalInAnothersSectorPaysTheToll) {
         EXPECT_EQ(players[kAnn].turns, 299);
         EXPECT_EQ(players[kBob].credits, c.ownerCreditsAfter);
     }
+}
+
+// Whole sessions through the real start-up and login: player 7, "Ace", in sector 20 (warps 21,
+// 19, 30), known to the BBS as Jane Doe; the patrols are records 4-6.
+struct MoveSession {
+    DoorFixture f;
+    Universe u = test::settledUniverse(0x0305);
+    MoveSession() {
+        PlayerRecord ace = makePlayer("Jane Doe", "Ace", 20);
+        ace.lastPlayed = 0x0304;
+        u.players.push_back(ace);
+    }
+    PlayerRecord& ace() { return u.players[7]; }
+    // Enter after the player information, no lottery, then the commands.
+    int run(const std::string& commands) {
+        u.save(f.dir);
+        f.type("\rN" + commands);
+        return f.runSession(test::dropFileText("Jane", "Doe"));
+    }
+    const std::string& output() const { return f.platform.line.output; }
+};
+
+TEST(MoveSessionTest, TheLoopShowsTheSectorMovedTo) {
+    MoveSession s;
+    EXPECT_EQ(s.run("M21\rQY"), exitcode::kNormal);
+    EXPECT_TRUE(test::contains(s.output(), "Move to what sector? 21\r\n"));
+    EXPECT_TRUE(test::contains(s.output(), C(3) + "\r\nSector:  21 " + C(2) + "[*] "));
+    EXPECT_EQ(loadPlayers(s.f.dir)[7].sector, 21);
+}
+
+TEST(MoveSessionTest, APlayerKilledOnArrivalIsToldAndTheSessionEnds) {
+    MoveSession s;
+    s.ace().fighters = 0;
+    s.ace().holds = 2;
+    s.u.sectors[21].mines = 3;                    // nobody's
+    s.f.platform.line.hangUpWhenDrained = false;  // the news still reaches the caller
+    EXPECT_EQ(s.run("M21\r"), exitcode::kNormal);
+    EXPECT_TRUE(test::contains(s.output(), C(12) + "\r\nYOU'RE UNDER ATTACK!" +
+                                               "\r\nMines are exploding all around you!" + C(12) +
+                                               "\r\nYOU'VE JUST BEEN KILLED!" + C(20) +
+                                               "\r\nYou can't play again until tomorrow. Sorry!"));
+    EXPECT_EQ(loadPlayers(s.f.dir)[7].sector, 0);
+    EXPECT_TRUE(s.f.dir.exists(kScoreFile));  // the ranking ran before the end
 }
 
 }  // namespace

@@ -167,5 +167,21 @@ TEST_F(Landing, AShipDestroyedInTheWorldsTurnDoesNotLand) {
     EXPECT_EQ(test::loadPlayers(f.dir)[4].sector, 0);
 }
 
+TEST_F(Landing, AConquestCanMakeThePlayerDominant) {
+    for (int p : {1, 5, 6, 7, 8}) u.planets[p].owner = 4;
+    u.planets[9].owner = 3;  // Pluto, in sector 95
+    u.planets[9].fighters = 20;
+    me().sector = 95;
+    me().fighters = 100;
+    EXPECT_EQ(land("YL"), After::LoopTop);
+    std::string out = f.takeOutput();
+    EXPECT_NE(out.find("\r\n" + esc(20) + "Ace now has 60% or more of the planets conquered!\r\n" +
+                       esc(2) + "\r\nPlanet: Pluto"),
+              std::string::npos)
+        << test::visible(out);  // announced, then the menu of the conquered planet
+    EXPECT_EQ(f.door->world.dominantPlayer, 4);
+    EXPECT_EQ(test::loadPlanets(f.dir)[9].owner, 4);
+}
+
 }  // namespace
 }  // namespace vex

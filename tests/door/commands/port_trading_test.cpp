@@ -161,6 +161,28 @@ TEST_F(PortVisit, FederationHqWalksThroughEveryOfferInOrder) {
     EXPECT_EQ(test::loadPorts(f.dir)[1], u.ports[1]);
 }
 
+TEST_F(PortVisit, DecliningEveryFederationSaleLeadsToTheServiceOffers) {
+    me().holds = 100;
+    me().credits = 60000;
+    start();
+    f.type("NNNNNN");  // organics, equipment, fighters, holds, mines, the cloak
+    EXPECT_EQ(portCommand(*f.door), After::LoopTop);
+    std::string out = f.takeOutput();
+    const std::string mines =
+        "Selling mines:  120 units for 60000 credits." + esc(9) + " Do you accept? N\r\n";
+    std::size_t at = out.find(mines);
+    ASSERT_NE(at, std::string::npos) << test::visible(out);
+    std::string services = out.substr(at + mines.size());
+    std::size_t cloak = services.find("Purchase a day's cloak for 12500 credits? N");
+    std::size_t protection =
+        services.find("Pay the Federation 27500 credits to protect you today? ");
+    std::size_t bribe = services.find("Bribe the Federation to leave you alone? ");
+    EXPECT_NE(cloak, std::string::npos) << test::visible(services);
+    EXPECT_LT(cloak, protection);
+    EXPECT_LT(protection, bribe);
+    EXPECT_NE(bribe, std::string::npos);
+}
+
 TEST_F(PortVisit, AcceptingAFederationSaleEndsTheVisit) {
     me().holds = 100;
     me().credits = 60000;

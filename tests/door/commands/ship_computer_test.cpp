@@ -1,6 +1,7 @@
 // The C command: the computer's prompt and keys, its searches and lists, and where they end.
 #include <gtest/gtest.h>
 
+#include "common/file_names.h"
 #include "door/commands/commands.h"
 #include "tests/support/ansi_literals.h"
 #include "tests/support/door_fixture.h"
@@ -149,6 +150,15 @@ TEST_F(Computer, PortListWalksThePortsUntilTheFileEnds) {
                                     "Q\r\n");
     EXPECT_EQ(run("SXQ"), kPrompt + "S\r\n" + kSeparator + hq + "\r\nSector:   1 " + more +
                               "X\r\n" + kPrompt + "Q\r\n");
+}
+
+TEST_F(Computer, RankingRunsFromTheComputer) {
+    start();
+    std::string out = run("RQ");
+    const std::string head = kPrompt + "R\r\n" + esc(18) + "\r\nRanking players...\r\n" + esc(12);
+    EXPECT_EQ(out.substr(0, head.size()), head);
+    EXPECT_EQ(out.substr(out.size() - kPrompt.size() - 3), kPrompt + "Q\r\n");
+    EXPECT_TRUE(f.dir.exists(kScoreFile));
 }
 
 }  // namespace

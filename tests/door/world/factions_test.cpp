@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/file_names.h"
+#include "tests/support/ansi_literals.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
@@ -39,16 +40,18 @@ const PlayerRecord kFederationPatrol = patrol("A Federation Patrol", 1, 1);
 const PlayerRecord kVenusianPatrol = patrol("A Venusian Patrol", 2, 25);
 const PlayerRecord kMartianPatrol = patrol("A Martian Patrol", 3, 45);
 
-TEST(MusterPatrols, FirstStartUpOfANewUniverseCreatesThePatrolsAsRecords4To6) {
+TEST(MusterPatrols, FirstStartUpOfANewUniverseMakesThePatrols4To6AndTheFirstCaller7) {
     DoorFixture fx;
     Universe u = Universe::basic();
     u.save(fx.dir);
     fx.platform.line.hangUpWhenDrained = false;
+    fx.type("Bob\rY");  // the new player's alias, confirmed
     fx.runSession(test::dropFileText("First", "Caller"));
 
-    // The next record appended, the first caller's, is 7.
     std::vector<PlayerRecord> players = test::loadPlayers(fx.dir);
-    ASSERT_EQ(fx.dir.read(kPlayerFile).size(), 7 * PlayerRecord::kSize);
+    ASSERT_EQ(fx.dir.read(kPlayerFile).size(), 8 * PlayerRecord::kSize);
+    EXPECT_EQ(players[7].realName.text(), "First Caller");
+    EXPECT_EQ(players[7].alias.text(), "Bob");
     EXPECT_EQ(players[0], u.players[0]);
     EXPECT_EQ(players[1].lastPlayed, 0x0305);  // the day's maintenance ran after the muster
     EXPECT_EQ(players[2], u.players[2]);
@@ -143,7 +146,7 @@ class ArmForWar : public ::testing::Test {
 
 TEST_F(ArmForWar, HomePlanetsHeldByTheirFactionsNeedNothing) {
     run();
-    EXPECT_EQ(fx.takeOutput(), colourSequence(20));
+    EXPECT_EQ(fx.takeOutput(), test::esc(20));
     EXPECT_EQ(test::loadPlanets(fx.dir), u.planets);
     EXPECT_EQ(test::loadPlayers(fx.dir), u.players);
 }
@@ -155,7 +158,7 @@ TEST_F(ArmForWar, UnownedHomeIsReclaimedAndAConqueredOneArmsThePatrol) {
     u.planets[3].owner = 7;  // Earth conquered by a player
     run();
 
-    EXPECT_EQ(fx.takeOutput(), colourSequence(20) + "The Venusians are arming for war!\r\n\r\n" +
+    EXPECT_EQ(fx.takeOutput(), test::esc(20) + "The Venusians are arming for war!\r\n\r\n" +
                                    "The Federation is arming for war!\r\n\r\n");
     std::vector<PlanetRecord> planets = test::loadPlanets(fx.dir);
     PlanetRecord venus = u.planets[2];
@@ -178,7 +181,7 @@ TEST_F(ArmForWar, FactionWithoutAPatrolOnlyAnnouncesIt) {
     u.planets[4].owner = 2;  // Mars taken by the Venusians
     slots = {4, 5, 0};
     run();
-    EXPECT_EQ(fx.takeOutput(), colourSequence(20) + "The Martians are arming for war!\r\n\r\n");
+    EXPECT_EQ(fx.takeOutput(), test::esc(20) + "The Martians are arming for war!\r\n\r\n");
     EXPECT_EQ(test::loadPlanets(fx.dir), u.planets);
     EXPECT_EQ(test::loadPlayers(fx.dir), u.players);
 }

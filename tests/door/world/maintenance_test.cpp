@@ -5,6 +5,7 @@
 
 #include "common/file_names.h"
 #include "door/data/daily_flags.h"
+#include "tests/support/ansi_literals.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
@@ -211,9 +212,9 @@ TEST_F(Maintenance, FirstStartUpOfTheDayRunsEverythingAndRecordsTheDate) {
     fx.dir.write("PLYR012.B", "");
     start();
 
-    const std::string expected = colourSequence(12) +
+    const std::string expected = test::esc(12) +
                                  "Maintenance has not run today. Hang on while it runs now...\r\n" +
-                                 colourSequence(14) + std::string(13 + 50, '*') + "\r\n";
+                                 test::esc(14) + std::string(13 + 50, '*') + "\r\n";
     EXPECT_EQ(fx.takeOutput(), expected);
     EXPECT_EQ(fx.dir.read(kLogFile), kLogStamp + "Maintenance ran for the day\r\n");
     EXPECT_FALSE(fx.dir.exists("PLYR007.P"));
@@ -255,9 +256,8 @@ TEST_F(Maintenance, MissingPortStopsItAndTheNextStartUpRunsItAgain) {
     start();
 
     EXPECT_EQ(fx.takeOutput(),
-              colourSequence(12) +
-                  "Maintenance has not run today. Hang on while it runs now...\r\n" +
-                  colourSequence(14) + std::string(13 + 30, '*'));
+              test::esc(12) + "Maintenance has not run today. Hang on while it runs now...\r\n" +
+                  test::esc(14) + std::string(13 + 30, '*'));
     EXPECT_EQ(test::loadPlayers(fx.dir)[1].lastPlayed, 0);
     EXPECT_EQ(test::loadPlanets(fx.dir)[1].ore, 10);
     EXPECT_EQ(test::loadPorts(fx.dir)[2].ore.qty, 5000);
@@ -271,6 +271,31 @@ TEST_F(Maintenance, MissingPortStopsItAndTheNextStartUpRunsItAgain) {
     EXPECT_EQ(test::loadPlanets(fx.dir)[1].ore, 20);
     EXPECT_EQ(fx.dir.read(kLogFile), kLogStamp + "Maintenance ran for the day\r\n" + kLogStamp +
                                          "Maintenance ran for the day\r\n");
+}
+
+TEST_F(Maintenance, AliensDeployOnAlienDaysAndWithdrawOnTheOthers) {
+    u.save(fx.dir);
+    auto alienSectors = [&] {
+        std::vector<std::size_t> found;
+        std::vector<SectorRecord> sectors = test::loadSectors(fx.dir);
+        for (std::size_t s = 1; s < sectors.size(); ++s)
+            if (sectors[s].fighters != 0 &&
+                (sectors[s].fightersOwner == 2 || sectors[s].fightersOwner == 3))
+                found.push_back(s);
+        return found;
+    };
+    start(0x0307);  // the 7th: an alien day
+    const std::vector<std::size_t> deployed = alienSectors();
+    ASSERT_FALSE(deployed.empty());
+    for (std::size_t s : deployed) EXPECT_EQ(s % 2, 0u) << s;
+    const std::string notice = test::esc(12) +
+                               "Maintenance has not run today. Hang on while it runs now...\r\n" +
+                               test::esc(14);
+    EXPECT_EQ(fx.takeOutput(), notice + std::string(13 + 50 + deployed.size(), '*') + "\r\n");
+
+    start(0x0308);
+    EXPECT_TRUE(alienSectors().empty());
+    EXPECT_EQ(fx.takeOutput(), notice + std::string(13 + 50 + deployed.size(), '*') + "\r\n");
 }
 
 TEST_F(Maintenance, WithoutTheFederationsRecordNothingRunsAndNothingIsWritten) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file_names.h"
 #include "door/data/daily_flags.h"
 #include "door/world/factions.h"
+#include "tests/support/ansi_literals.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
@@ -168,7 +170,7 @@ TEST(MoverAttack, ShipsAMoverAttacks) {
         const std::string out = fx.takeOutput();
         if (c.attacked) {
             const std::string notice =
-                colourSequence(12) + "\r\n" + c.attacker.alias.text() + " is attacking you!\r\n";
+                test::esc(12) + "\r\n" + c.attacker.alias.text() + " is attacking you!\r\n";
             EXPECT_EQ(out.substr(0, notice.size()), notice) << c.name;
         } else {
             EXPECT_EQ(out, "") << c.name;
@@ -193,9 +195,84 @@ TEST_F(WorldTurn, MoverThatMetForcesAttacksNobodyInThatStep) {
         worldTurn(*fx.door);
         EXPECT_EQ(test::loadPlayers(fx.dir)[6].sector, 51);
         const std::string attack =
-            colourSequence(12) + "\r\nPerimeter Defense Drone is attacking you!\r\n";
+            test::esc(12) + "\r\nPerimeter Defense Drone is attacking you!\r\n";
         EXPECT_EQ(fx.takeOutput().substr(0, attack.size()), mined ? "" : attack) << mined;
     }
+}
+
+TEST_F(WorldTurn, ForcesThatAttackAMoverKeepWhatIsLeftOfThem) {
+    // A drone of player 5 comes from 50 into 51, where the caller's mines and the Federation's
+    // fighters wait; the caller watches from sector 1.
+    u.players.push_back(test::makePlayer("Other Player", "Other", 100));  // 5
+    u.players.push_back(mover(kDroneAlias, 5, 50, 5000));                 // 6
+    u.sectors[51].mines = 5;
+    u.sectors[51].minesOwner = 4;
+    u.sectors[51].fighters = 40;
+    u.sectors[51].fightersOwner = 1;
+    drones = {6};
+    open();
+    worldTurn(*fx.door);
+
+    EXPECT_EQ(fx.takeOutput(), test::esc(20) + "\r\nThere's a battle in sector  51" + test::esc(4));
+    SectorRecord s = test::loadSectors(fx.dir)[51];
+    EXPECT_EQ(s.mines, 0);
+    EXPECT_EQ(s.minesOwner, 4);
+    EXPECT_EQ(s.fighters, 40);  // the Federation's fighters did not attack
+    EXPECT_EQ(s.fightersOwner, 1);
+    PlayerRecord d = test::loadPlayers(fx.dir)[6];
+    EXPECT_EQ(d.sector, 51);
+    EXPECT_EQ(d.fighters, 5000 - 5 * 28);
+    EXPECT_EQ(fx.dir.read(kLogFile), "\r\n03-05 09:07 Perimeter Defense Drone was attacked!");
+}
+
+TEST_F(WorldTurn, GuardDroneDestroysItsOwnOwnerAndTakesTheMinesStrikingBack) {
+    me().sector = 30;
+    me().fighters = 2500;
+    me().holds = 10;
+    me().mines = 1;
+    u.players.push_back(mover(kDroneAlias, 4, 30, 5000, kGuardDrone));  // 5
+    drones = {5};
+    open();
+    worldTurn(*fx.door);
+
+    EXPECT_EQ(fx.takeOutput(), test::esc(12) + "\r\nPerimeter Defense Drone is attacking you!\r\n" +
+                                   test::esc(12) + "\r\nYOU'RE UNDER ATTACK!" +
+                                   "\r\nYou're being attacked by fighters!");
+    std::vector<PlayerRecord> players = test::loadPlayers(fx.dir);
+    PlayerRecord dead = me();
+    dead.sector = 0;
+    EXPECT_EQ(players[4], dead);
+    // 2500 fighters and 4 more for the 10 holds; then the owner's one mine takes 28.
+    EXPECT_EQ(players[5].fighters, 5000 - 2504 - 28);
+    EXPECT_EQ(players[5].sector, 30);
+    EXPECT_EQ(fx.dir.read(kLogFile),
+              "\r\n03-05 09:07 Caller was attacked!"
+              "\r\n03-05 09:07 Caller was destroyed!"
+              "\r\n03-05 09:07 Perimeter Defense Drone was attacked!");
+}
+
+TEST_F(WorldTurn, MoverAttacksTheFirstStrongShipAndMeetsItsMines) {
+    PlayerRecord first = test::makePlayer("First Player", "First", 30);
+    first.fighters = 3000;
+    first.mines = 3;
+    PlayerRecord second = test::makePlayer("Second Player", "Second", 30);
+    second.fighters = 3000;
+    u.players.insert(u.players.end(), {first, second, mover("A Venusian Patrol", 2, 30, 1000)});
+    open();
+    ASSERT_TRUE(fx.door->records.readPlayer(7));
+    PlayerRecord patrol = fx.door->records.player;
+    moverAttack(*fx.door, 7, patrol, 30);
+
+    std::vector<PlayerRecord> players = test::loadPlayers(fx.dir);
+    EXPECT_EQ(players[5].fighters, 2000);
+    EXPECT_EQ(players[6], second);
+    // All its fighters spent on a ship that survived, the patrol has nothing against the mines.
+    EXPECT_EQ(players[7].sector, 0);
+    EXPECT_EQ(players[7].fighters, 0);
+    EXPECT_EQ(fx.dir.read(kLogFile),
+              "\r\n03-05 09:07 First was attacked!"
+              "\r\n03-05 09:07 A Venusian Patrol was attacked!"
+              "\r\n03-05 09:07 A Venusian Patrol was destroyed!");
 }
 
 TEST_F(WorldTurn, FighterDropInAnEmptySectorOneStepIn64) {

@@ -1,6 +1,8 @@
-// Many days of world turns, moves, drone purchases and start-ups on one universe: the record files
-// stay whole and the map with its planet and port links stays intact.
+// Many days of world turns, moves, drone purchases and start-ups on a generated universe: the
+// record files stay whole and the map with its planet and port links stays intact.
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "common/date_word.h"
 #include "common/file_names.h"
@@ -8,6 +10,7 @@
 #include "door/world/events.h"
 #include "door/world/factions.h"
 #include "door/world/maintenance.h"
+#include "init/generator.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
@@ -57,7 +60,7 @@ void expectWholeUniverse(const DoorFixture& fx, const Universe& original, const 
         EXPECT_EQ(ports[n].sector, original.ports[n].sector) << "port " << n;
         EXPECT_EQ(sectors[ports[n].sector].port, n) << "port " << n;
     }
-    for (std::size_t n = 1; n <= 3; ++n) EXPECT_EQ(players[n].sector, 9999);
+    for (std::size_t n = 1; n <= 3; ++n) EXPECT_EQ(players[n].sector, original.players[n].sector);
     for (std::size_t n = 4; n < players.size(); ++n)
         EXPECT_LE(players[n].sector, kSectorCount) << "ship " << n;
 }
@@ -65,7 +68,13 @@ void expectWholeUniverse(const DoorFixture& fx, const Universe& original, const 
 TEST(WorldSoak, ManyDaysOfWorldTurnsKeepTheFilesAndTheUniverseWhole) {
     DoorFixture fx;
     fx.platform.line.hangUpWhenDrained = false;
-    Universe u = Universe::basic();
+    uint64_t tick = 1;
+    MixingRandom random(20260305, [&tick] { return tick += 7; });
+    std::ostringstream console;
+    generateUniverse(fx.dir.path(), random, console);
+    Universe u{test::loadPlayers(fx.dir), test::loadSectors(fx.dir), test::loadPlanets(fx.dir),
+               test::loadPorts(fx.dir)};
+    ASSERT_EQ(u.players.size(), 4u);
     for (int n = 0; n < 8; ++n) {
         PlayerRecord p = test::makePlayer("Player " + std::to_string(n), "P" + std::to_string(n),
                                           static_cast<uint16_t>(1 + n * 23));
@@ -86,6 +95,8 @@ TEST(WorldSoak, ManyDaysOfWorldTurnsKeepTheFilesAndTheUniverseWhole) {
     Dice dice;
 
     for (uint16_t day = 1; day <= 20; ++day) {
+        // The clock stands still in tests; the Federation's draw at start-up needs a minute past 0.
+        fx.platform.clockStub.reading.minute = static_cast<uint8_t>(day);
         fx.open(true, false, dateWord(3, day));
         musterPatrols(*fx.door);
         dailyMaintenance(*fx.door);
@@ -95,27 +106,31 @@ TEST(WorldSoak, ManyDaysOfWorldTurnsKeepTheFilesAndTheUniverseWhole) {
         const uint16_t me = static_cast<uint16_t>(4 + day % 8);
         fx.playAs(me);
         computeDropSize(*fx.door);
-        // A caller killed earlier starts again, as the login would give a fresh ship.
+        // The day's turns, and a fresh ship for a caller killed earlier, as the login gives.
         RecordStore& r = fx.door->records;
+        r.player.turns = 300;
         if (r.player.sector == 0) {
             r.player.sector = 1;
             r.player.fighters = 3000;
             r.player.holds = 50;
-            r.writePlayer(me);
-            fx.playAs(me);
         }
+        r.writePlayer(me);
+        fx.playAs(me);
         if (r.player.credits >= 35000) {
             fx.type(day % 3 ? "N" : "Y");
             buyDroneCommand(*fx.door);
         }
 
+        // Moves along the warps (a world turn every fourth one) and waits, through the commands.
         for (int t = 0; t < 500; ++t) {
             fx.platform.clockStub.reading.minute = static_cast<uint8_t>(dice.roll(60));
             fx.platform.clockStub.reading.hundredths = static_cast<uint8_t>(dice.roll(100));
-            worldTurn(*fx.door);
-            if (reloadState(*fx.door) && r.player.sector != 0) {
-                r.player.sector = r.sector.warps[dice.roll(3)];
-                r.writePlayer(me);
+            reloadState(*fx.door);
+            if (r.player.sector != 0 && r.player.turns != 0 && t % 3 != 0) {
+                fx.type(std::to_string(r.sector.warps[dice.roll(3)]) + "\r");
+                EXPECT_NO_THROW(moveCommand(*fx.door));
+            } else {
+                EXPECT_NO_THROW(waitCommand(*fx.door));
             }
             if (t % 100 == 0) {
                 fx.takeOutput();
@@ -126,8 +141,11 @@ TEST(WorldSoak, ManyDaysOfWorldTurnsKeepTheFilesAndTheUniverseWhole) {
         expectWholeUniverse(fx, original, "at the end of a day");
         if (::testing::Test::HasFailure()) return;
     }
-    // The drones bought on the way are in play and roam with the patrols.
+    // The drones bought on the way are in play and roam with the patrols, and they have fought.
     EXPECT_FALSE(fx.door->world.droneList.empty());
+    const std::string log = fx.dir.read(kLogFile);
+    EXPECT_NE(log.find("Perimeter Defense Drone was attacked!"), std::string::npos);
+    EXPECT_NE(log.find(" was destroyed!"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+// One run of the game program for a caller: its drop file in a private temporary directory,
+// and the process on a pseudo-terminal whose master side the host relays.
+#include "host/door_process.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace vex::host {
+namespace {
+
+constexpr char kDropName[] = "DORINFO1.DEF";
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void runChild(int slave, pid_t parent, const char* dir, const char* program,
+                           const char* drop) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGPIPE, SIGHUP, SIGTERM, SIGINT, SIGCHLD}) signal(sig, SIG_DFL);
+    // The door must not outlive the host.
+    prctl(PR_SET_PDEATHSIG, SIGHUP);
+    if (getppid() != parent) _exit(126);
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    if (slave > STDERR_FILENO) close(slave);
+    if (chdir(dir) != 0) _exit(126);
+    char* const argv[] = {const_cast<char*>(program), const_cast<char*>(drop), nullptr};
+    execv(program, argv);
+    _exit(127);
+}
+
+}  // namespace
+
+DoorProcess::DoorProcess(const std::string& program, const std::string& gameDirectory,
+                         const std::string& dropFile) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/zarnhost-XXXXXX";
+    if (!mkdtemp(tmpl.data())) {
+        error_ = std::string("cannot make a temporary directory: ") + std::strerror(errno);
+        return;
+    }
+    tempDir_ = tmpl;
+    dropPath_ = tempDir_ + "/" + kDropName;
+    int fd = ::open(dropPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || !writeAll(fd, dropFile)) {
+        error_ = std::string("cannot write the drop file: ") + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    ::close(fd);
+
+    // The door's terminal starts raw, so nothing the caller types early is echoed or changed by
+    // the terminal before the door takes it over.
+    termios raw{};
+    cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    cfsetispeed(&raw, B38400);
+    cfsetospeed(&raw, B38400);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, &raw, &size) != 0) {
+        error_ = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+        master_ = -1;
+        return;
+    }
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid < 0) {
+        error_ = std::string("cannot start the door: ") + std::strerror(errno);
+        ::close(slave);
+        return;
+    }
+    if (pid == 0)
+        runChild(slave, parent, gameDirectory.c_str(), program.c_str(), dropPath_.c_str());
+    ::close(slave);
+    pid_ = pid;
+}
+
+DoorProcess::~DoorProcess() {
+    if (started() && !ended()) {
+        hangUp();
+        for (int i = 0; i < 50 && !reap(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!ended()) {
+            kill();
+            while (!reap()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    closeTerminal();
+    removeDropFile();
+}
+
+void DoorProcess::removeDropFile() {
+    if (!dropPath_.empty()) ::unlink(dropPath_.c_str());
+    if (!tempDir_.empty()) ::rmdir(tempDir_.c_str());
+    dropPath_.clear();
+    tempDir_.clear();
+}
+
+void DoorProcess::closeTerminal() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+}
+
+// To the door's process group, and to the door itself in case it has not made its group yet.
+static void signalDoor(pid_t pid, int sig) {
+    ::kill(-pid, sig);
+    ::kill(pid, sig);
+}
+
+void DoorProcess::hangUp() {
+    if (started() && !ended()) signalDoor(pid_, SIGHUP);
+}
+
+void DoorProcess::kill() {
+    if (started() && !ended()) signalDoor(pid_, SIGKILL);
+}
+
+bool DoorProcess::reap() {
+    if (!started() || ended()) return ended();
+    int status = 0;
+    pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+        status_ = status;
+        removeDropFile();
+    }
+    return ended();
+}
+
+int DoorProcess::exitCode() const {
+    if (!status_) return -1;
+    if (WIFEXITED(*status_)) return WEXITSTATUS(*status_);
+    if (WIFSIGNALED(*status_)) return 128 + WTERMSIG(*status_);
+    return -1;
+}
+
+}  // namespace vex::host

@@ -1,0 +1,75 @@
+// The host's command line: where it listens, which game it offers and for how long.
+#include "host/host_options.h"
+
+#include <charconv>
+
+namespace vex::host {
+namespace {
+
+std::optional<int> number(const std::string& text, int low, int high) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::string usageText() {
+    return "usage: zarnhost [--address ADDRESS] [--port PORT] [--minutes MINUTES]\n"
+           "                [--game DIRECTORY] [--door PROGRAM]\n"
+           "Offers the game over telnet, to one caller at a time.\n"
+           "  --address  address to listen on (default 127.0.0.1; 0.0.0.0 or :: for all)\n"
+           "  --port     TCP port (default 2323; 0 picks a free one)\n"
+           "  --minutes  time each caller gets, 1-999 (default 30; the game allows 30 at most)\n"
+           "  --game     game directory holding the data files (default: current directory)\n"
+           "  --door     the game program (default: zarn beside zarnhost)\n";
+}
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+    ParsedOptions parsed;
+    HostOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            parsed.help = true;
+            parsed.message = usageText();
+            return parsed;
+        }
+        if (arg != "--address" && arg != "--port" && arg != "--minutes" && arg != "--game" &&
+            arg != "--door") {
+            parsed.message = "zarnhost: unknown option " + arg + "\n" + usageText();
+            return parsed;
+        }
+        if (i + 1 >= args.size()) {
+            parsed.message = "zarnhost: " + arg + " needs a value\n";
+            return parsed;
+        }
+        const std::string& value = args[++i];
+        if (arg == "--address") {
+            o.address = value;
+        } else if (arg == "--port") {
+            if (!number(value, 0, 65535)) {
+                parsed.message = "zarnhost: --port takes a number from 0 to 65535\n";
+                return parsed;
+            }
+            o.port = value;
+        } else if (arg == "--minutes") {
+            auto m = number(value, 1, 999);
+            if (!m) {
+                parsed.message = "zarnhost: --minutes takes a number from 1 to 999\n";
+                return parsed;
+            }
+            o.minutes = *m;
+        } else if (arg == "--game") {
+            o.gameDirectory = value;
+        } else {
+            o.door = value;
+        }
+    }
+    parsed.options = o;
+    return parsed;
+}
+
+}  // namespace vex::host

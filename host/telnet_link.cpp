@@ -1,0 +1,62 @@
+// The telnet side of a connection: libtelnet decodes what the client sends and encodes what
+// goes back (byte FFh doubled), and the options ask for character-at-a-time with server echo.
+#include "host/telnet_link.h"
+
+#include <libtelnet.h>
+
+#include <new>
+
+namespace vex::host {
+namespace {
+
+// What the host does and lets the client do; every other option is refused.
+const telnet_telopt_t kOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+}  // namespace
+
+TelnetLink::TelnetLink() : telnet_(telnet_init(kOptions, &TelnetLink::onEvent, 0, this)) {
+    if (!telnet_) throw std::bad_alloc();
+}
+
+TelnetLink::~TelnetLink() {
+    telnet_free(telnet_);
+}
+
+void TelnetLink::onEvent(telnet_t*, telnet_event_t* event, void* self) {
+    auto* link = static_cast<TelnetLink*>(self);
+    switch (event->type) {
+        case TELNET_EV_DATA:
+            link->data_.append(event->data.buffer, event->data.size);
+            break;
+        case TELNET_EV_SEND:
+            link->out_.append(event->data.buffer, event->data.size);
+            break;
+        case TELNET_EV_ERROR:
+            link->failed_ = true;
+            break;
+        default:
+            break;  // options are answered by the library; commands and warnings need nothing
+    }
+}
+
+void TelnetLink::negotiate() {
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
+}
+
+void TelnetLink::receive(std::string_view bytes) {
+    if (failed_ || bytes.empty()) return;
+    telnet_recv(telnet_, bytes.data(), bytes.size());
+}
+
+void TelnetLink::send(std::string_view bytes) {
+    if (bytes.empty()) return;
+    telnet_send(telnet_, bytes.data(), bytes.size());
+}
+
+}  // namespace vex::host

@@ -1,0 +1,45 @@
+#include "host/host_options.h"
+
+#include <gtest/gtest.h>
+
+namespace vex::host {
+namespace {
+
+TEST(HostOptions, DefaultsAndValues) {
+    auto none = parseOptions({});
+    ASSERT_TRUE(none.options);
+    EXPECT_EQ(none.options->address, "127.0.0.1");
+    EXPECT_EQ(none.options->port, "2323");
+    EXPECT_EQ(none.options->minutes, 30);
+    EXPECT_EQ(none.options->gameDirectory, ".");
+    EXPECT_EQ(none.options->door, "");
+
+    auto all = parseOptions({"--address", "::1", "--port", "0", "--minutes", "12", "--game",
+                             "/srv/game", "--door", "/opt/zarn"});
+    ASSERT_TRUE(all.options);
+    EXPECT_EQ(all.options->address, "::1");
+    EXPECT_EQ(all.options->port, "0");
+    EXPECT_EQ(all.options->minutes, 12);
+    EXPECT_EQ(all.options->gameDirectory, "/srv/game");
+    EXPECT_EQ(all.options->door, "/opt/zarn");
+}
+
+TEST(HostOptions, WrongCommandLinesAreExplained) {
+    const std::vector<std::vector<std::string>> wrong = {
+        {"--port"},        {"--port", "65536"}, {"--port", "23x"},
+        {"--port", "-1"},  {"--minutes", "0"},  {"--minutes", "1000"},
+        {"--minutes", ""}, {"--bogus"},         {"2323"},
+    };
+    for (const auto& args : wrong) {
+        auto parsed = parseOptions(args);
+        EXPECT_FALSE(parsed.options) << ::testing::PrintToString(args);
+        EXPECT_FALSE(parsed.help);
+        EXPECT_EQ(parsed.message.rfind("zarnhost: ", 0), 0u) << parsed.message;
+    }
+    auto help = parseOptions({"--help"});
+    EXPECT_TRUE(help.help);
+    EXPECT_EQ(help.message, usageText());
+}
+
+}  // namespace
+}  // namespace vex::host

@@ -1,0 +1,46 @@
+#include "host/telnet_link.h"
+
+#include <gtest/gtest.h>
+
+namespace vex::host {
+namespace {
+
+const std::string IAC = "\xff";
+const char WILL = '\xfb', WONT = '\xfc', DO = '\xfd', DONT = '\xfe', SB = '\xfa', SE = '\xf0';
+
+TEST(TelnetLink, NegotiatesServerEchoAndNoGoAhead) {
+    TelnetLink link;
+    link.negotiate();
+    EXPECT_EQ(link.outgoing(), IAC + WILL + '\x01' + IAC + WILL + '\x03' + IAC + DO + '\x03');
+    link.outgoing().clear();
+    // The client agrees, and offers options the host does not take.
+    link.receive(IAC + DO + '\x01' + IAC + DO + '\x03' + IAC + WILL + '\x03' + IAC + WILL + '\x1f' +
+                 IAC + DO + '\x18');
+    EXPECT_EQ(link.outgoing(), IAC + DONT + '\x1f' + IAC + WONT + '\x18');
+    EXPECT_EQ(link.data(), "");
+}
+
+TEST(TelnetLink, DecodesAndEncodesByteFF) {
+    TelnetLink link;
+    link.receive("a" + IAC + IAC + "b" + IAC + '\xf4' + "c");  // IAC IP is dropped
+    EXPECT_EQ(link.data(),
+              "a\xff"
+              "bc");
+    link.send("x\xffy\r\n");
+    EXPECT_EQ(link.outgoing(), "x\xff\xffy\r\n");
+}
+
+TEST(TelnetLink, EndlessSubnegotiationStaysBoundedAndDataFollows) {
+    TelnetLink link;
+    link.receive(IAC + SB + '\x18');
+    for (int i = 0; i < 200; ++i) link.receive(std::string(4096, 'z'));
+    link.receive(IAC + SE + "ok");
+    EXPECT_FALSE(link.failed());
+    // The oversized subnegotiation is given up; whatever the library hands on as data is at
+    // most what was sent, and the data after it arrives.
+    EXPECT_LT(link.data().size(), 200u * 4096u);
+    EXPECT_EQ(link.data().substr(link.data().size() - 2), "ok");
+}
+
+}  // namespace
+}  // namespace vex::host
