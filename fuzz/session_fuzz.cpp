@@ -13,6 +13,7 @@
 #include "tests/support/door_fixture.h"
 #include "tests/support/invariants.h"
 #include "tests/support/memory_game.h"
+#include "tests/support/session_scripts.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using vex::test::GameFiles;
 
 constexpr uint8_t kAnsi = 1;
 constexpr uint8_t kLocal = 2;
-constexpr uint8_t kReturning = 4;
+constexpr uint8_t kReturning = 4;  // the caller is Jane Doe, else a new player
 constexpr uint8_t kDamage = 8;
 constexpr uint8_t kOwnDropFile = 16;
 
@@ -68,12 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in{data, size};
     const uint8_t switches = in.byte();
 
+    // The scripted sessions' universe: Jane Doe (returning, rich) and Bob Roe in sector 1.
+    static const vex::test::Universe universe = vex::test::scriptUniverse();
     vex::test::MemoryGame game;
-    vex::test::Universe u = vex::test::Universe::basic();
-    if (switches & kReturning) u.players.push_back(vex::test::makePlayer("Fuzz Caller", "Fuzz", 9));
-    u.save(game.files);
+    universe.save(game.files);
 
-    std::string drop = vex::test::dropFileText("Fuzz", "Caller", (switches & kLocal) ? 0 : 1,
+    const bool jane = (switches & kReturning) != 0;
+    std::string drop = vex::test::dropFileText(jane ? "Jane" : "Fuzz", jane ? "Doe" : "Caller",
+                                               (switches & kLocal) ? 0 : 1,
                                                (switches & kAnsi) ? 1 : 0, 30);
     if (switches & kOwnDropFile) drop = in.bytes(in.byte());
     if (switches & kDamage) {

@@ -63,6 +63,10 @@ class FaultyFileSystem : public FileSystem {
     void close(Handle h) override;
     bool remove(std::string_view name) override;
     std::vector<std::string> list() override { return inner_.list(); }
+    std::optional<std::vector<std::string>> listDirectory(std::string_view name) override {
+        return inner_.listDirectory(name);
+    }
+    LockResult lock(std::string_view name, Handle& handle) override;
 
   private:
     enum class Kind { Data, Log, Other };
