@@ -311,22 +311,29 @@ TEST(Zarnhost, ClientsThatLeaveAtOnceOrSendGarbage) {
          }()},
         {"a flood once playing", true, noise},
     };
+    // The log is read as it comes, so each session is known to be over only once its own
+    // "closed: " line has been seen: seen is the place just after the last one.
+    std::size_t seen = 0;
+    auto waitClosed = [&] {
+        ASSERT_TRUE(run.logged("closed: ", seen)) << run.host->log().substr(seen);
+        seen = run.host->log().find("closed: ", seen) + 1;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::size_t mark = run.host->log().size();
         {
             Client bad(run.port);
             ASSERT_TRUE(bad.connected());
             if (c.logInFirst) logIn(bad);
             bad.send(c.bytes, 3s);
         }
-        EXPECT_TRUE(run.logged("closed: ", mark)) << run.host->log().substr(mark);
+        waitClosed();
         EXPECT_TRUE(run.noDoorLeft());
         // The host is still there for the next caller, and serves it in full.
         Client next(run.port);
         logIn(next);
         EXPECT_TRUE(next.readUntil(bannerText())) << visible(next.received());
         next.close();
+        waitClosed();
         EXPECT_TRUE(run.noDoorLeft());
     }
     EXPECT_TRUE(running(run.host->pid()));
