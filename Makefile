@@ -4,12 +4,17 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_SANITIZE=ON -DVEX_WERROR=ON
 PLAYER ?= Local Player
 
-.PHONY: all build test play release install bench clean format fuzz soak
+.PHONY: all configure build test play release install bench clean format fuzz soak
+
+# The build tool's own directory messages add nothing to CMake's progress lines.
+MAKEFLAGS += --no-print-directory
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
 test: build
@@ -33,8 +38,10 @@ fuzz-%: build
 	$(BUILD)/fuzz/bin/$* -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
 		-artifact_prefix=$(BUILD)/fuzz-corpus/$*- $(BUILD)/fuzz-corpus/$* fuzz/corpus/$*
 
-# A local session in this terminal on the universe in game/ (made on first use).
-play: build
+# A local session in this terminal on the universe in game/ (made on first use). Only the two
+# programs it runs are built, so a first game does not wait for the tests.
+play: configure
+	cmake --build $(BUILD) -j$(JOBS) --target zarn zarninit
 	@mkdir -p game
 	@test -f game/SECTORS.DAT || (cd game && ../$(BUILD)/bin/zarninit)
 	@printf 'VEXMOOR\r\nSYSOP\r\nSYSOP\r\nCOM0\r\n0 BAUD,N,8,1\r\n0\r\n%s\r\n%s\r\nLOCAL\r\n1\r\n100\r\n30\r\n' \

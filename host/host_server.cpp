@@ -334,11 +334,11 @@ void HostServer::readCaller() {
         if (c.login.refused()) {
             close("the names given were not usable");
         } else if (c.login.done()) {
-            c.toDoor = std::move(c.login.rest());
+            c.toDoor = keysForGame(std::move(c.login.rest()));
             startDoor();
         }
     } else {
-        c.toDoor += data;
+        c.toDoor += keysForGame(std::move(data));
         data.clear();
         if (caller_->door && caller_->door->terminal() >= 0) writeDoor();
     }

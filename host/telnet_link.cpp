@@ -18,6 +18,12 @@ const telnet_telopt_t kOptions[] = {
 
 }  // namespace
 
+std::string keysForGame(std::string keys) {
+    for (char& c : keys)
+        if (c == '\x7f') c = '\b';
+    return keys;
+}
+
 TelnetLink::TelnetLink() : telnet_(telnet_init(kOptions, &TelnetLink::onEvent, 0, this)) {
     if (!telnet_) throw std::bad_alloc();
 }

@@ -10,6 +10,11 @@ union telnet_event_t;
 
 namespace vex::host {
 
+// The caller's decoded keys as the game is to get them. A telnet client sends its terminal's
+// erase key as it comes, and that is DEL (7Fh) on most terminals; the game erases on backspace
+// (08h) only and would keep DEL as a character, so DEL goes on as backspace.
+std::string keysForGame(std::string keys);
+
 class TelnetLink {
 public:
     TelnetLink();

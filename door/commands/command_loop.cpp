@@ -50,7 +50,8 @@ After quitCommand(Door& door) {
 void showHelp(Door& door) {
     std::string list = col(10);
     for (const Command& c : kCommands) list += std::string("\r\n") + c.help;
-    if (!door.print(list)) door.endSession(exitcode::kSession);
+    // A line break after the list sets the prompt apart from it.
+    if (!door.print(list + "\r\n")) door.endSession(exitcode::kSession);
 }
 
 After dispatch(Door& door, uint8_t key) {

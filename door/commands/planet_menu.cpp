@@ -18,7 +18,7 @@ constexpr const char* kHelp =
     "\r\n1 - Take ore\r\n2 - Take organics\r\n3 - Take equipment\r\n4 - Take fighters\r\n"
     "5 - Take mines\r\n6 - Take credits\r\nT - Transfer ore, org & equ to planet\r\n"
     "C - Transfer credits to planet\r\nF - Transfer fighters to planet\r\n"
-    "M - Transfer mines to planet\r\nL - Leave the planet\r\n! - Claim the planet";
+    "M - Transfer mines to planet\r\nL - Leave the planet\r\n! - Claim the planet\r\n";
 
 bool saveShipAndPlanet(Door& door) {
     bool ship = door.records.writePlayer(door.caller.ownPlayer);
@@ -92,7 +92,7 @@ void showPlanet(Door& door, uint16_t number) {
     text += fillTemplate("Equ       ####    ####\r\n", {p.equipment, p.equipmentDaily});
     text += fillTemplate("Fighters  ####    ####\r\n", {p.fighters, p.fightersDaily});
     text += fillTemplate("Mines     ####    ####\r\n", {p.mines, p.minesDaily});
-    text += fillTemplate("Credits  #####      5%", {p.credits});
+    text += fillTemplate("Credits  #####      5%\r\n", {p.credits});
     door.print(text);
 }
 

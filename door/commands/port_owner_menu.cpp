@@ -90,7 +90,7 @@ After portOwnerMenu(Door& door) {
                 door.print(
                     "\r\n1 - Take ore\r\n2 - Take organics\r\n3 - Take equipment\r\n"
                     "4 - Take credits\r\nT - Transfer ore, org, equ to port\r\n"
-                    "L - Leave the port\r\nC - Put credits into port");
+                    "L - Leave the port\r\nC - Put credits into port\r\n");
                 break;
             case '1':
             case '2':

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kHelp =
     "\r\nD - Find your defense forces\r\nF - List all Federation sectors\r\n"
     "P - List all planets & owners\r\nR - Rank all players\r\nS - List all starports\r\n"
-    "Q - De-activate computer\r\n! - Clear the 'been here' markers";
+    "Q - De-activate computer\r\n! - Clear the 'been here' markers\r\n";
 
 std::string sectorLine(uint16_t sector) {
     return "\r\nSector: " + putNumber3(sector) + " ";

@@ -80,6 +80,10 @@ bool withdrawAliens(SectorRecord& s) {
     return changed;
 }
 
+uint8_t expansionStart(uint8_t second, uint8_t hundredths) {
+    return static_cast<uint8_t>(second * 100u + hundredths);
+}
+
 uint8_t expansionDraw(uint8_t v, uint8_t minute, uint8_t hundredths) {
     return static_cast<uint8_t>((v | minute) + hundredths);
 }
@@ -116,9 +120,10 @@ void alienWithdrawal(Door& door) {
 }
 
 void federationExpansion(Door& door) {
-    uint8_t v = 0;
+    ClockReading t = door.platform.clock().now();
+    uint8_t v = expansionStart(t.second, t.hundredths);
     do {
-        ClockReading t = door.platform.clock().now();
+        t = door.platform.clock().now();
         v = expansionDraw(v, t.minute, t.hundredths);
     } while (v < 1 || v > kSectorCount);
     RecordStore& r = door.records;

@@ -46,6 +46,10 @@ void occupyByAliens(SectorRecord& s, uint16_t faction);
 // Removes Venusian and Martian fighters and mines from a sector nobody owns; true when
 // anything was removed.
 bool withdrawAliens(SectorRecord& s);
+// Where the expansion's draws start: the hundredths of a second into the current minute, mod 256.
+// Any start can be drawn again unchanged (minute and hundredths 0), so every sector can come up;
+// from 0 the first draw could reach no higher than 59 + 99.
+uint8_t expansionStart(uint8_t second, uint8_t hundredths);
 // One draw of the expansion's sector: ((v OR minute) + hundredths) mod 256.
 uint8_t expansionDraw(uint8_t v, uint8_t minute, uint8_t hundredths);
 void occupyByFederation(SectorRecord& s);

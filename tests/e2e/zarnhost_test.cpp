@@ -9,13 +9,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
+#include <optional>
 #include <random>
 #include <thread>
 
+#include "common/date_word.h"
 #include "door/session/startup.h"
 #include "door/session/terminal.h"
-#include "tests/support/pty_process.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/pty_process.h"
 
 namespace vex::test {
 namespace {
@@ -32,7 +36,7 @@ const std::string kFirstPrompt = "What is your first name? ";
 
 // A socket client that sends and reads raw bytes.
 class Client {
-public:
+  public:
     explicit Client(int port) {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
@@ -82,7 +86,7 @@ public:
     }
     const std::string& received() const { return received_; }
 
-private:
+  private:
     void readSome(int ms) {
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, ms) <= 0) return;
@@ -109,7 +113,7 @@ int numberAfter(const std::string& text, const std::string& mark, std::size_t fr
 
 // A zarnhost on a free loopback port, serving a small universe.
 class HostRun {
-public:
+  public:
     explicit HostRun(const std::string& door = kZarn, std::vector<std::string> extra = {}) {
         Universe::basic().save(game);
         std::vector<std::string> args = {"--port", "0", "--game", game.path(), "--door", door};
@@ -142,6 +146,40 @@ public:
     int port = 0;
 };
 
+// Today's date word, as the door takes it at start-up.
+uint16_t today() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return dateWord(static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday));
+}
+
+// The game's record of the caller named realName; nullopt when ZARN.DAT has none.
+std::optional<std::pair<uint16_t, PlayerRecord>> recordOf(const TempDir& game,
+                                                          const std::string& realName) {
+    std::vector<PlayerRecord> players = loadPlayers(game);
+    for (std::size_t n = 0; n < players.size(); ++n)
+        if (players[n].realName.text() == realName)
+            return std::pair{static_cast<uint16_t>(n), players[n]};
+    return std::nullopt;
+}
+
+// A new player's record as the game makes it: the caller's name, the alias, and the ship of
+// the new-player template (record 0), last played on the day the session began (the day given,
+// taken before it, or today when it ran past midnight).
+void expectNewPlayer(const PlayerRecord& p, const std::string& realName, const std::string& alias,
+                     uint16_t day) {
+    const PlayerRecord t = Universe::basic().players[0];
+    EXPECT_EQ(p.realName.text(), realName);
+    EXPECT_EQ(p.alias.text(), alias);
+    const uint16_t got[] = {p.sector,  p.fighters, p.mines,    p.holds,    p.turns,
+                            p.credits, p.ore,      p.organics, p.equipment};
+    const uint16_t want[] = {t.sector,  t.fighters, t.mines,    t.holds,    t.turns,
+                             t.credits, t.ore,      t.organics, t.equipment};
+    EXPECT_TRUE(std::equal(std::begin(got), std::end(got), std::begin(want)));
+    EXPECT_TRUE(p.lastPlayed == day || p.lastPlayed == today()) << p.lastPlayed;
+}
+
 // Logs a scripted client in: first and last name, and no colour.
 void logIn(Client& c, const std::string& first = "Ann", const std::string& last = "Smith") {
     ASSERT_TRUE(c.readUntil(kFirstPrompt)) << visible(c.received());
@@ -152,6 +190,7 @@ void logIn(Client& c, const std::string& first = "Ann", const std::string& last 
 TEST(Zarnhost, ATelnetClientPlaysAndTheConnectionCloses) {
     HostRun run;
     ASSERT_NE(run.port, 0) << run.host->log();
+    const uint16_t day = today();
     PtyProcess telnet(kTelnet, {"127.0.0.1", std::to_string(run.port)}, run.game.path());
     ASSERT_TRUE(telnet.waitFor(kFirstPrompt)) << telnet.output();
     std::size_t typed = telnet.output().size();
@@ -193,6 +232,35 @@ TEST(Zarnhost, ATelnetClientPlaysAndTheConnectionCloses) {
     EXPECT_TRUE(run.logged("caller Ann Smith, colour"));
     EXPECT_TRUE(run.logged("closed: the game ended, game exit code 0")) << run.host->log();
     EXPECT_TRUE(run.noDoorLeft());
+    // The caller is now a player of the game: the first after the three patrols that the
+    // start-up added.
+    auto ann = recordOf(run.game, "Ann Smith");
+    ASSERT_TRUE(ann) << "no record of Ann Smith in ZARN.DAT";
+    EXPECT_EQ(ann->first, 7);
+    expectNewPlayer(ann->second, "Ann Smith", "Zed", day);
+}
+
+TEST(Zarnhost, TheCallersEraseKeyErasesInTheGame) {
+    HostRun run;
+    ASSERT_NE(run.port, 0) << run.host->log();
+    const uint16_t day = today();
+    Client c(run.port);
+    logIn(c);
+    ASSERT_TRUE(c.readUntil("What alias do you want to use in the game? "))
+        << visible(c.received());
+    // Most terminals send DEL for their erase key; the game erases on backspace and echoes it.
+    c.send("Zedx\x7f\r");
+    ASSERT_TRUE(c.readUntil(" <-- Use this? ")) << visible(c.received());
+    EXPECT_NE(c.received().find("game? Zedx\b\r\n\r\nZed <-- Use this? "), std::string::npos)
+        << visible(c.received());
+    c.send("Y");
+    ASSERT_TRUE(c.readUntil("Press [ENTER] to continue: ")) << visible(c.received());
+    c.close();
+    EXPECT_TRUE(run.logged("game exit code")) << run.host->log();
+    EXPECT_TRUE(run.noDoorLeft());
+    auto ann = recordOf(run.game, "Ann Smith");
+    ASSERT_TRUE(ann) << "no record of Ann Smith in ZARN.DAT";
+    expectNewPlayer(ann->second, "Ann Smith", "Zed", day);
 }
 
 TEST(Zarnhost, ASecondCallerIsToldPolitelyWhileTheFirstGoesOn) {

@@ -20,6 +20,11 @@ TEST(TelnetLink, NegotiatesServerEchoAndNoGoAhead) {
     EXPECT_EQ(link.data(), "");
 }
 
+TEST(TelnetLink, TheEraseKeyGoesToTheGameAsBackspace) {
+    EXPECT_EQ(keysForGame("Zedx\x7f\r"), "Zedx\b\r");
+    EXPECT_EQ(keysForGame(std::string("\b\x7f\x7f~\x80\0y", 7)), std::string("\b\b\b~\x80\0y", 7));
+}
+
 TEST(TelnetLink, DecodesAndEncodesByteFF) {
     TelnetLink link;
     link.receive("a" + IAC + IAC + "b" + IAC + '\xf4' + "c");  // IAC IP is dropped

@@ -56,7 +56,7 @@ TEST(CommandLoop, TheHelpListNamesEveryCommandInOrder) {
                                          "\r\n# - Sell your asteriod to the Federation"
                                          "\r\n! - Get credits from ports/planets"
                                          "\r\n= - Purchase a defense drone"
-                                         "\r\n$ - Buy a port and/or sector" +
+                                         "\r\n$ - Buy a port and/or sector\r\n" +
                                          kPrompt));
 }
 

@@ -67,7 +67,7 @@ TEST(PlanetDisplay, ShowsLabelTableAndWideValuesInFull) {
                                   "Equ       5000     500\r\n"
                                   "Fighters  25000       0\r\n"
                                   "Mines      500     100\r\n"
-                                  "Credits  65535      5%");
+                                  "Credits  65535      5%\r\n");
     showPlanet(*f.door, 12);
     std::string asteroid = f.takeOutput();
     const std::string label = esc(2) + "\r\nAsteroid: Venusian Outpost\r\n\r\n";
@@ -119,7 +119,7 @@ TEST_F(PlanetMenu, HelpBadKeyAndEnterShowingThePlanetAgain) {
         "\r\n1 - Take ore\r\n2 - Take organics\r\n3 - Take equipment\r\n4 - Take fighters\r\n"
         "5 - Take mines\r\n6 - Take credits\r\nT - Transfer ore, org & equ to planet\r\n"
         "C - Transfer credits to planet\r\nF - Transfer fighters to planet\r\n"
-        "M - Transfer mines to planet\r\nL - Leave the planet\r\n! - Claim the planet";
+        "M - Transfer mines to planet\r\nL - Leave the planet\r\n! - Claim the planet\r\n";
     const std::string shown = out.substr(out.find("\r\r\n") + 3);
     EXPECT_EQ(out.substr(0, out.find("\r\r\n") + 3), kPrompt + "?\r\n" + help + kPrompt + "Z\r\n" +
                                                          esc(19) + "\r\n*** BAD COMMAND ***" +

@@ -72,7 +72,7 @@ TEST_F(OwnerMenu, HelpBadKeysRedisplayAndLeave) {
               kPrompt + "?\r\n" + esc(10) +
                   "\r\n1 - Take ore\r\n2 - Take organics\r\n3 - Take equipment\r\n"
                   "4 - Take credits\r\nT - Transfer ore, org, equ to port\r\n"
-                  "L - Leave the port\r\nC - Put credits into port" +
+                  "L - Leave the port\r\nC - Put credits into port\r\n" +
                   kPrompt + "X\r\n" + esc(19) + "\r\n*** BAD COMMAND ***" + kPrompt + "\r\r\n");
     // Enter shows the port again, with the owner's credits; then L leaves.
     std::string tail = out.substr(out.find("\r\n" + esc(11)));

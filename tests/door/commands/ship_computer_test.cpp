@@ -48,7 +48,7 @@ TEST_F(Computer, HelpBadKeysAndLowerCaseQuit) {
                                 "\r\nD - Find your defense forces\r\nF - List all Federation "
                                 "sectors\r\nP - List all planets & owners\r\nR - Rank all "
                                 "players\r\nS - List all starports\r\nQ - De-activate "
-                                "computer\r\n! - Clear the 'been here' markers" +
+                                "computer\r\n! - Clear the 'been here' markers\r\n" +
                                 kPrompt + "\r\r\n" + esc(19) + "\r\n*** BAD COMMAND ***" + kPrompt +
                                 "Z\r\n" + esc(19) + "\r\n*** BAD COMMAND ***" + kPrompt + "Q\r\n");
 }

@@ -160,6 +160,26 @@ TEST(FederationExpansion, DrawsFromTheClock) {
         {0, 7, 3, 10}, {0, 59, 99, 158}, {8, 7, 0, 15}, {250, 7, 3, 2}, {200, 0, 56, 0},
     };
     for (auto c : cases) EXPECT_EQ(expansionDraw(c.v, c.minute, c.hundredths), c.drawn);
+    const struct {
+        uint8_t second, hundredths, start;
+    } starts[] = {{0, 0, 0}, {0, 42, 42}, {1, 85, 185}, {2, 0, 200}, {2, 56, 0}, {59, 99, 111}};
+    for (auto c : starts) EXPECT_EQ(expansionStart(c.second, c.hundredths), c.start);
+}
+
+TEST(FederationExpansion, EverySectorCanBeDrawn) {
+    // The start and the first draw from one and the same reading, as a quick maintenance has
+    // them: even then every sector 1-200 comes up for some time of day.
+    std::set<unsigned> drawn;
+    for (uint8_t second = 0; second < 60; ++second)
+        for (uint8_t minute = 0; minute < 60; ++minute)
+            for (uint8_t hundredths = 0; hundredths < 100; ++hundredths) {
+                const uint8_t v =
+                    expansionDraw(expansionStart(second, hundredths), minute, hundredths);
+                if (v >= 1 && v <= 200) drawn.insert(v);
+            }
+    EXPECT_EQ(drawn.size(), 200u);
+    EXPECT_EQ(*drawn.begin(), 1u);
+    EXPECT_EQ(*drawn.rbegin(), 200u);
 }
 
 TEST(FederationExpansion, TakesTheDrawnEmptySectorWithItsUnownedPlanetAndPort) {
@@ -168,8 +188,9 @@ TEST(FederationExpansion, TakesTheDrawnEmptySectorWithItsUnownedPlanetAndPort) {
     // Sector 65 holds planet 6 and port 5; the port belongs to a player.
     u.ports[5].owner = 9;
     u.save(f.dir);
-    // The first reading draws 0, so the clock is read again: (0 OR 60) + 5 = 65.
+    // The start is 0 and the first draw too, so the clock is read again: (0 OR 60) + 5 = 65.
     f.platform.clockStub.upcoming = {ClockReading{2026, 3, 5, 4, 9, 0, 0, 0},
+                                     ClockReading{2026, 3, 5, 4, 9, 0, 0, 0},
                                      ClockReading{2026, 3, 5, 4, 9, 60, 0, 5}};
     f.open();
     f.platform.line.hangUpWhenDrained = false;
@@ -184,6 +205,26 @@ TEST(FederationExpansion, TakesTheDrawnEmptySectorWithItsUnownedPlanetAndPort) {
     EXPECT_EQ(test::loadPlanets(f.dir)[6].owner, 1);
     EXPECT_EQ(test::loadPorts(f.dir)[5].owner, 9);
     EXPECT_EQ(f.takeOutput(), "");
+}
+
+TEST(FederationExpansion, ReachesTheHighSectors) {
+    DoorFixture f;
+    Universe u = Universe::basic();
+    ASSERT_EQ(u.sectors[185].port, 45);
+    u.save(f.dir);
+    // Started at 1.85 s into the minute, the draw keeps 185 (185 OR 9 is 185): a sector that no
+    // start at 0 reaches.
+    f.platform.clockStub.upcoming = {ClockReading{2026, 3, 5, 4, 9, 7, 1, 85},
+                                     ClockReading{2026, 3, 5, 4, 9, 9, 1, 0}};
+    f.open();
+    f.platform.line.hangUpWhenDrained = false;
+    federationExpansion(*f.door);
+    SectorRecord taken = u.sectors[185];
+    taken.fighters = 1000;
+    taken.mines = 30;
+    taken.fightersOwner = taken.minesOwner = taken.owner = 1;
+    EXPECT_EQ(test::loadSectors(f.dir)[185], taken);
+    EXPECT_EQ(test::loadPorts(f.dir)[45].owner, 1);
 }
 
 TEST(FederationExpansion, LeavesASectorWithAnyForcesAlone) {
