@@ -27,7 +27,8 @@ bool collectFrom(Door& door, bool (RecordStore::*read)(uint16_t),
                  bool (RecordStore::*write)(uint16_t), Record RecordStore::*buffer) {
     RecordStore& r = door.records;
     PlayerRecord& me = r.player;
-    for (uint16_t n = 1; (r.*read)(n); ++n) {
+    // Until the file ends, or after record 65535 of a file damaged to that length.
+    for (uint16_t n = 1; n != 0 && (r.*read)(n); ++n) {
         Record& held = r.*buffer;
         if (held.owner != door.caller.ownPlayer || held.credits == 0) continue;
         door.print(held.name.text() + "\r\n");

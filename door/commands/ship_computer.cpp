@@ -50,7 +50,8 @@ void listFederationSectors(Door& door) {
 
 void listPlanets(Door& door) {
     RecordStore& r = door.records;
-    for (uint16_t n = 1; r.readPlanet(n);) {
+    // Until the file ends, or after planet 65535 of a file damaged to that length.
+    for (uint16_t n = 1; n != 0 && r.readPlanet(n);) {
         const uint16_t owner = r.planet.owner;
         const uint16_t sector = r.planet.sector;
         door.colour(2);

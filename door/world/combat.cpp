@@ -66,7 +66,8 @@ void releaseHoldings(Door& door, uint16_t player) {
     if (player != door.caller.ownPlayer && r.readPlayer(player))
         door.print("\r\n" + r.player.alias.text() + " was destroyed!");
 
-    for (uint16_t s = 1; r.readSector(s); ++s) {
+    // Each walk ends with its file, or after record 65535 of a file damaged to that length.
+    for (uint16_t s = 1; s != 0 && r.readSector(s); ++s) {
         SectorRecord& sec = r.sector;
         bool changed = false;
         if (sec.fightersOwner == player) {
@@ -85,7 +86,7 @@ void releaseHoldings(Door& door, uint16_t player) {
         }
         if (changed && !r.writeSector(s)) return;
     }
-    for (uint16_t p = 1; r.readPlanet(p); ++p) {
+    for (uint16_t p = 1; p != 0 && r.readPlanet(p); ++p) {
         PlanetRecord& pl = r.planet;
         if (pl.owner != player) continue;
         pl.owner = 0;
@@ -97,7 +98,7 @@ void releaseHoldings(Door& door, uint16_t player) {
         pl.credits = 0;
         if (!r.writePlanet(p)) return;
     }
-    for (uint16_t p = 1; r.readPort(p); ++p) {
+    for (uint16_t p = 1; p != 0 && r.readPort(p); ++p) {
         if (r.port.owner != player) continue;
         r.port.owner = 0;
         if (!r.writePort(p)) return;

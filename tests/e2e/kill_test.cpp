@@ -128,10 +128,11 @@ TEST_F(KilledAtAnyMoment, WhilePlaying) {
 
 TEST_F(KilledAtAnyMoment, AsANewPlayerJoins) {
     dir.write(kDropFile, dropFileText("New", "Comer", 1, 1, 30));
-    // Each run a new caller: the drop file names someone else, so a record is appended.
+    // Each run a new caller: the drop file names someone else, so a record is appended (until
+    // the names come round again, long before the game is full).
     int caller = 0;
     killRepeatedly("Newcomer\rY\r\r\rX" + std::string("M2\rIQY"), 60 * soakFactor(), 2, [&] {
-        dir.write(kDropFile, dropFileText("Caller", std::to_string(++caller), 1, 1, 30));
+        dir.write(kDropFile, dropFileText("Caller", std::to_string(++caller % 100), 1, 1, 30));
     });
 }
 

@@ -225,6 +225,34 @@ TEST(DamagedFiles, NoSessionCrashesOrMakesTheDamageWorse) {
     std::printf("%d sessions on damaged files\n", sessions);
 }
 
+// Record files longer than a record number can count (65536 records and more, of a copy gone
+// wrong): the walks through a whole file (the release of a destroyed ship's holdings, the
+// collection of credits, the computer's planet list) end after record 65535.
+TEST(DamagedFiles, FilesOfMoreRecordsThanANumberCountsEndTheirWalks) {
+    for (const SessionScript& script : sessionScripts()) {
+        if (script.name != "an invader killed" &&
+            script.name != "sectors, ports, forces and tolls" &&
+            script.name != "the computer, a new name, a drone and an attack")
+            continue;
+        SCOPED_TRACE(script.name);
+        MemoryGame game;
+        setUpGame(game, script);
+        for (const char* name : {kSectorFile, kPlanetFile, kPortFile}) {
+            std::string bytes = game.files.contents(name).value();
+            const std::size_t length = bytes.size() / (name == kSectorFile   ? 201
+                                                       : name == kPlanetFile ? 14
+                                                                             : 51);
+            const std::string last = bytes.substr(bytes.size() - length);
+            while (bytes.size() <= 65536 * length) bytes += last;
+            game.files.put(name, bytes);
+        }
+        const GameFiles before = GameFiles::read(game.files);
+        const int code = playScript(game, script);  // the keys may fall out of step: any end
+        EXPECT_TRUE(code == 0 || code == 4) << "exit code " << code;
+        EXPECT_EQ(describeBreaches(invariantBreaches(before, GameFiles::read(game.files))), "");
+    }
+}
+
 // A warp slot that a damaged file leaves holding a number above 200 leads nowhere: the move is
 // refused as for a sector that is no warp, and the ship stays on the map.
 TEST(DamagedFiles, AMoveAlongAWarpOffTheMapIsRefused) {

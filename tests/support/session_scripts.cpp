@@ -34,14 +34,16 @@ std::vector<SessionScript> makeScripts() {
     s.push_back(
         {.name = "trading at the Federation's port",
          .caller = "Jane Doe",
-         // Ore bought, fighters, holds and mines declined, the cloak and the bribe
-         // bought; a second visit buys fighters; a refused landing; two moves.
-         .keys = kLogin + "PYNNNYNY" + "PY" + "LN" + "M2\rM1\r" + kQuit,
-         .shows = {"Welcome to starport ", "Selling ore:", "Selling fighters:", "Selling holds:",
-                   "Selling mines:", "Purchase a day's cloak for 12500 credits? ",
+         // Ore sold to the port and organics bought, fighters, holds and mines declined, the
+         // cloak and the bribe bought; a second visit buys fighters; a refused landing; two
+         // moves.
+         .keys = kLogin + "PYYNNNYNY" + "PY" + "LN" + "M2\rM1\r" + kQuit,
+         .shows = {"Welcome to starport ", "Buying ore: ", "Selling org:", "Selling fighters:",
+                   "Selling holds:", "Selling mines:", "Purchase a day's cloak for 12500 credits? ",
                    "Pay the Federation 27500 credits to protect you today? ",
                    "Bribe the Federation to leave you alone? ",
-                   "You don't own this planet. Fight your way on? ", "Move to what sector? "}});
+                   "You don't own this planet. Fight your way on? ", "Move to what sector? "},
+         .setUp = [](Universe& u) { u.ports[1].ore.mode = 'B'; }});
 
     s.push_back({.name = "the planet menu and asteroids",
                  .caller = "Jane Doe",
