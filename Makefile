@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_SANITIZE=ON -DVEX_WERROR=ON
 PLAYER ?= Local Player
 
-.PHONY: all configure build test play release install bench clean format
+.PHONY: all configure build test play release install bench clean format fuzz soak
 
 # The build tool's own directory messages add nothing to CMake's progress lines.
 MAKEFLAGS += --no-print-directory
@@ -19,6 +19,24 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# The reliability tests at length: SOAK times as many random sessions, kills and randomly
+# damaged files as the test suite plays.
+SOAK ?= 20
+soak: build
+	cd $(BUILD) && VEX_SOAK=$(SOAK) ctest --output-on-failure -j$(JOBS) \
+		-R '^(DamagedFiles|Seeds/RandomPlay|KilledAtAnyMoment)\.'
+
+# Each fuzz target for FUZZ_SECONDS (run them side by side with -j), keeping the inputs they find
+# in $(BUILD)/fuzz-corpus and any failing input beside them. The test suite runs each briefly.
+FUZZ_SECONDS ?= 300
+FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*_fuzz.cpp)))
+fuzz: $(FUZZ_TARGETS:%=fuzz-%)
+
+fuzz-%: build
+	@mkdir -p $(BUILD)/fuzz-corpus/$*
+	$(BUILD)/fuzz/bin/$* -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+		-artifact_prefix=$(BUILD)/fuzz-corpus/$*- $(BUILD)/fuzz-corpus/$* fuzz/corpus/$*
 
 # A local session in this terminal on the universe in game/ (made on first use). Only the two
 # programs it runs are built, so a first game does not wait for the tests.
@@ -35,8 +53,10 @@ release:
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF
 	cmake --build build-release -j$(JOBS)
 
-# Timings of the telnet host on loopback, on the optimised build.
+# On the optimised build: the door's idle, screen and hang-up figures, then the timings of the
+# telnet host on loopback.
 bench: release
+	build-release/bin/door_bench
 	build-release/bin/host_bench
 
 PREFIX ?= /usr/local
@@ -44,7 +64,7 @@ install: release
 	cmake --install build-release --prefix $(PREFIX)
 
 format:
-	find common door init check tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find common door init check tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) build-release

@@ -10,7 +10,10 @@ constexpr uint16_t kEarthPlanet = 3;
 
 // A number as the report shows it: a blank, its digits and a blank.
 std::string number(unsigned n) {
-    return " " + std::to_string(n) + " ";
+    std::string out(1, ' ');
+    out += std::to_string(n);
+    out += ' ';
+    return out;
 }
 
 // Visits from start along the warps, first come first served; a sector counts once however
@@ -39,7 +42,9 @@ std::string warpReport(const SectorTable& sectors) {
     for (uint16_t s = 1; s <= kSectorCount; ++s) {
         if (sectors[s].planet != kEarthPlanet) continue;
         start = s;
-        out += "Earth in" + number(s) + "\n";
+        out += "Earth in";
+        out += number(s);
+        out += '\n';
     }
     out += "Checking warps...\n";
     std::array<bool, kSectorCount + 1> visited = walk(sectors, start);
@@ -51,7 +56,9 @@ std::string warpReport(const SectorTable& sectors) {
         else
             out += number(s);
     }
-    out += "\n" + number(linked) + "sectors linked\n";
+    out += '\n';
+    out += number(linked);
+    out += "sectors linked\n";
     return out;
 }
 

@@ -78,8 +78,8 @@ After buildAsteroidCommand(Door& door) {
     a.credits = 0;
     a.sector = door.caller.currentSector;
     r.sector.planet = number;
-    r.writePlanet(number);
-    r.writeSector(door.caller.currentSector);
+    // The sector is pointed at the asteroid only once the asteroid is there.
+    if (r.appendPlanet(number)) r.writeSector(door.caller.currentSector);
     door.appendLog(r.player.alias.text(), " bought an asteroid");
     return After::LoopTop;
 }

@@ -78,16 +78,21 @@ void killedCheck(Door& door) {
 }
 
 void loopTop(Door& door) {
-    reloadState(door);
-    killedCheck(door);
-    if (isBigShip(door.records.player)) bigNotice(door);
+    // A reload that fails leaves other records in the buffers: the own ship is judged at the
+    // prompt, once its records are there.
+    if (reloadState(door)) {
+        killedCheck(door);
+        if (isBigShip(door.records.player)) bigNotice(door);
+    }
     const uint16_t sector = door.caller.currentSector;
     if (sector <= kSectorCount) door.caller.beenHere.set(sector);
     showSector(door, sector);
 }
 
 uint8_t prompt(Door& door) {
-    reloadState(door);
+    // Every command works on the own records as loaded here; a session that cannot read them
+    // cannot go on (it would write what other records left in the buffers as its own).
+    if (!reloadState(door)) door.endSession(exitcode::kSession);
     killedCheck(door);
     if (door.records.player.turns == 0) {
         door.colour(20);

@@ -46,7 +46,7 @@ After buyDroneCommand(Door& door) {
     if (*key == 'Y') drone.equipment = kGuardDrone;
 
     r.player = drone;
-    if (!r.writePlayer(*slot) || !reloadState(door)) return After::LoopTop;
+    if (!r.appendPlayer(*slot) || !reloadState(door)) return After::LoopTop;
     if (!door.appendLog(r.player.alias.text(), " bought a defense drone")) return After::LoopTop;
     r.player.credits = subFloor(r.player.credits, kDronePrice);
     if (!r.writePlayer(buyer)) return After::LoopTop;

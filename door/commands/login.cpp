@@ -21,6 +21,7 @@ constexpr uint16_t kDominantPlanets = 6;
 struct Found {
     uint16_t number;
     bool returning;
+    bool takeOver = false;  // a new player in the record of a ship out of play, in a full file
 };
 
 // Searches records 4-200 for the caller's name. A read that fails ends the file: the caller is
@@ -37,7 +38,7 @@ Found findCaller(Door& door) {
         if (r.player.sector == 0) freeRecord = n;
         if (sameName(door.session.callerName, r.player.realName.text())) return {n, true};
     }
-    if (freeRecord != 0) return {freeRecord, false};
+    if (freeRecord != 0) return {freeRecord, false, true};
     door.colour(15);
     door.print("Sorry, but the game is full. Please Try again later...");
     door.endSession(exitcode::kGameFull);
@@ -100,8 +101,10 @@ std::string askAlias(Door& door) {
     }
 }
 
-// The new record is built in the player buffer, over what the last read left there.
-void newPlayer(Door& door, uint16_t n) {
+// The new record is built in the player buffer, over what the last read left there. It is added
+// at the end of the file, or written over the record of a ship out of play that a full file
+// gave up.
+void newPlayer(Door& door, uint16_t n, bool takeOver) {
     door.colour(5);
     door.print("I can't find your records so you must be a new player.\r\n");
     door.caller.ownPlayer = n;
@@ -113,7 +116,8 @@ void newPlayer(Door& door, uint16_t n) {
     p.lastPlayed = door.session.today;
     door.setFlag(n, 'P');
     if (!door.appendLog("New player: ", alias)) door.endSession(exitcode::kSession);
-    if (!door.records.writePlayer(n)) door.endSession(exitcode::kSession);
+    RecordStore& r = door.records;
+    if (!(takeOver ? r.writePlayer(n) : r.appendPlayer(n))) door.endSession(exitcode::kSession);
 }
 
 // A ship destroyed since the last visit: a fresh one from the template, unless the player has
@@ -193,7 +197,7 @@ void login(Door& door) {
     if (found.returning) {
         returningPlayer(door, found.number);
     } else {
-        newPlayer(door, found.number);
+        newPlayer(door, found.number, found.takeOver);
     }
     arrivalChecks(door);
 }

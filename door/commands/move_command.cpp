@@ -10,7 +10,8 @@ namespace vex {
 namespace {
 
 bool isWarp(const SectorRecord& sector, uint16_t destination) {
-    if (destination == 0) return false;
+    // A slot holding no sector of the map (0, or a damaged value above 200) is no warp.
+    if (destination == 0 || destination > kSectorCount) return false;
     for (uint16_t w : sector.warps)
         if (w == destination) return true;
     return false;

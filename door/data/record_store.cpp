@@ -46,6 +46,14 @@ bool RecordStore::readRecord(RecordFile f, uint16_t n) {
     return true;
 }
 
+bool RecordStore::appendRecord(RecordFile f, uint16_t n) {
+    const auto& h = handles_[index(f)];
+    if (!h) return false;
+    auto size = fs_.size(*h);
+    if (!size || static_cast<uint64_t>(n) != *size / recordLength(f)) return false;
+    return writeRecord(f, n);
+}
+
 bool RecordStore::writeRecord(RecordFile f, uint16_t n) {
     const auto& h = handles_[index(f)];
     if (!h) return false;
@@ -67,9 +75,11 @@ bool RecordStore::writeRecord(RecordFile f, uint16_t n) {
             port.encode(std::span<uint8_t, PortRecord::kSize>(raw.data(), len));
             break;
     }
-    long put =
-        fs_.write(*h, static_cast<uint64_t>(n) * len, std::span<const uint8_t>(raw.data(), len));
-    return put == static_cast<long>(len);
+    const uint64_t at = static_cast<uint64_t>(n) * len;
+    long put = fs_.write(*h, at, std::span<const uint8_t>(raw.data(), len));
+    if (put == static_cast<long>(len)) return true;
+    if (put > 0 && at + len > *size) fs_.truncate(*h, *size);
+    return false;
 }
 
 }  // namespace vex

@@ -37,7 +37,14 @@ class RecordStore {
     bool readRecord(RecordFile f, uint16_t n);
     // Writes the file's buffer as record n. Record n may be an existing record or the one just
     // past the end (the file grows by one record); a write further out fails and writes nothing.
+    // A new record that the system stores only in part (a full disk) is taken off again, so the
+    // file keeps whole records only.
     bool writeRecord(RecordFile f, uint16_t n);
+    // Writes the file's buffer as the new record n at the end of the file; fails, writing
+    // nothing, unless n is the file's record count. The callers that add a record find n as the
+    // first record that cannot be read, and a read that fails inside the file (a disk fault)
+    // must not make them write over the record there.
+    bool appendRecord(RecordFile f, uint16_t n);
 
     bool readPlayer(uint16_t n) { return readRecord(RecordFile::Player, n); }
     bool readSector(uint16_t n) { return readRecord(RecordFile::Sector, n); }
@@ -47,6 +54,8 @@ class RecordStore {
     bool writeSector(uint16_t n) { return writeRecord(RecordFile::Sector, n); }
     bool writePlanet(uint16_t n) { return writeRecord(RecordFile::Planet, n); }
     bool writePort(uint16_t n) { return writeRecord(RecordFile::Port, n); }
+    bool appendPlayer(uint16_t n) { return appendRecord(RecordFile::Player, n); }
+    bool appendPlanet(uint16_t n) { return appendRecord(RecordFile::Planet, n); }
 
     FileSystem& files() { return fs_; }
 

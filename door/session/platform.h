@@ -78,6 +78,8 @@ class FileSystem {
     virtual long read(Handle h, uint64_t offset, std::span<uint8_t> out) = 0;
     virtual long write(Handle h, uint64_t offset, std::span<const uint8_t> in) = 0;
     virtual std::optional<uint64_t> size(Handle h) = 0;
+    // Cuts the file back to `size` bytes; false when the system refuses.
+    virtual bool truncate(Handle h, uint64_t size) = 0;
     virtual void close(Handle h) = 0;
     virtual bool remove(std::string_view name) = 0;
     // Names of the regular files in the game directory.

@@ -66,6 +66,10 @@ std::optional<uint64_t> PosixFileSystem::size(Handle h) {
     return static_cast<uint64_t>(st.st_size);
 }
 
+bool PosixFileSystem::truncate(Handle h, uint64_t size) {
+    return ::ftruncate(h, static_cast<off_t>(size)) == 0;
+}
+
 void PosixFileSystem::close(Handle h) {
     ::close(h);
 }

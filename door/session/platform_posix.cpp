@@ -136,6 +136,13 @@ LocalConsole* PosixPlatform::localConsole(bool localMode) {
     if (isControllingTerminal(STDIN_FILENO) || isControllingTerminal(STDOUT_FILENO)) return nullptr;
     ttyFd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (ttyFd_ < 0) return nullptr;
+    // A program in the background of its terminal (a BBS started with &) would be stopped by
+    // the system at the first read or change of settings there: no console then.
+    if (tcgetpgrp(ttyFd_) != getpgrp()) {
+        ::close(ttyFd_);
+        ttyFd_ = -1;
+        return nullptr;
+    }
     ttyRaw_ = std::make_unique<RawMode>(ttyFd_);
     console_ = std::make_unique<TerminalConsole>(ttyFd_, ttyFd_, ttyRaw_->eraseChar());
     return console_.get();

@@ -21,6 +21,7 @@ class PosixFileSystem : public FileSystem {
     long read(Handle h, uint64_t offset, std::span<uint8_t> out) override;
     long write(Handle h, uint64_t offset, std::span<const uint8_t> in) override;
     std::optional<uint64_t> size(Handle h) override;
+    bool truncate(Handle h, uint64_t size) override;
     void close(Handle h) override;
     bool remove(std::string_view name) override;
     std::vector<std::string> list() override;
@@ -112,9 +113,11 @@ class TerminalConsole : public LocalConsole {
     void pull();
 };
 
+// Ten ticks a second: fine enough for the limits, and the key wait wakes once per tick, so an
+// idle caller costs twenty wake-ups a second between the ticker and the wait.
 class ThreadTicker : public TickSource {
   public:
-    explicit ThreadTicker(uint8_t ticksPerSecond = 20) : rate_(ticksPerSecond) {}
+    explicit ThreadTicker(uint8_t ticksPerSecond = 10) : rate_(ticksPerSecond) {}
     ~ThreadTicker() override { remove(); }
     uint8_t ticksPerSecond() const override { return rate_; }
     void install(std::function<void()> handler) override;

@@ -25,10 +25,13 @@ constexpr std::array<Faction, 3> kFactions = {{
     {kMartians, "A Martian Patrol", "The Martians are arming for war!"},
 }};
 
-// The sector of the faction's home planet, or nothing when the planet cannot be read.
+// The sector of the faction's home planet, or nothing when the planet cannot be read or lies in
+// no sector of the map (a damaged record): a patrol is then left out of play.
 std::optional<uint16_t> homeSector(Door& door, uint16_t faction) {
     if (!door.records.readPlanet(homePlanet(faction))) return std::nullopt;
-    return door.records.planet.sector;
+    const uint16_t sector = door.records.planet.sector;
+    if (sector == 0 || sector > kSectorCount) return std::nullopt;
+    return sector;
 }
 
 // Scans records 4 to 200 for computer-run ships; returns where the scan stopped.
@@ -64,8 +67,13 @@ void createPatrols(Door& door, uint16_t first) {
         patrol.ore = f.number;
         patrol.sector = home.value_or(0);
         const uint16_t n = static_cast<uint16_t>(first + i);
+        // A patrol takes the place of an old patrol above record 200, or is added at the end of
+        // the file; a player's record found there (a damaged file) is kept, and that faction has
+        // no patrol in this run.
+        const bool there = r.readPlayer(n);
+        if (there && !r.player.realName.isEmpty()) continue;
         r.player = patrol;
-        if (r.writePlayer(n)) door.world.patrolSlots[i] = n;
+        if (there ? r.writePlayer(n) : r.appendPlayer(n)) door.world.patrolSlots[i] = n;
     }
 }
 

@@ -33,10 +33,12 @@ void storeSurvivors(Door& door, uint16_t sector, const HostileForces& attacked,
 
 uint16_t chooseWarp(const std::array<uint16_t, 3>& warps, uint16_t lastDestination,
                     uint16_t cameFrom) {
+    // A slot naming no sector of the map (a damaged file's number above 200) is empty too.
+    auto leads = [](uint16_t w) { return w != 0 && w <= kSectorCount; };
     for (uint16_t w : warps) {
-        if (w != 0 && w != lastDestination && w != cameFrom) return w;
+        if (leads(w) && w != lastDestination && w != cameFrom) return w;
     }
-    return warps[2];
+    return leads(warps[2]) ? warps[2] : 0;
 }
 
 HostileForces forcesAgainstMover(const SectorRecord& s, uint16_t moverOwner) {

@@ -17,8 +17,8 @@ void moverStep(Door& door, uint16_t mover);
 void moverAttack(Door& door, uint16_t attacker, PlayerRecord& attackerRecord, uint16_t sector);
 
 // The warp a roaming mover takes: the first that is neither the last destination of any mover
-// nor the sector it came from, else the third. Empty slots (0) are never taken; 0 when the
-// sector has no way out.
+// nor the sector it came from, else the third. Empty slots (0, or above 200) are never taken; 0
+// when the sector has no way out.
 uint16_t chooseWarp(const std::array<uint16_t, 3>& warps, uint16_t lastDestination,
                     uint16_t cameFrom);
 // The stationed forces that attack a mover owned by moverOwner: only those of players other

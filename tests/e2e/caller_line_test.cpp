@@ -83,6 +83,9 @@ TEST(CallerLine, HangUpDuringAKeyWaitEndsTheProgramAtOnce) {
         {"terminal closed", 0, ChildProcess::Line::Terminal},
     };
     for (const Case& c : cases) {
+        if (c.line != ChildProcess::Line::Pipes && !ChildProcess::pseudoTerminalsAvailable()) {
+            continue;
+        }
         ProbeRun r;
         r.start(c.line);
         const std::string first = r.atFirstPrompt();
@@ -96,6 +99,7 @@ TEST(CallerLine, HangUpDuringAKeyWaitEndsTheProgramAtOnce) {
 }
 
 TEST(CallerLine, PseudoTerminalLineIsRawForTheSessionAndRestoredOnEveryEnd) {
+    if (!ChildProcess::pseudoTerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
     struct Case {
         const char* what;
         int sig;      // -1: the session is played to its end
@@ -137,6 +141,7 @@ TEST(CallerLine, PseudoTerminalLineIsRawForTheSessionAndRestoredOnEveryEnd) {
 }
 
 TEST(CallerLine, LocalKeyboardKeysArriveAsAPcKeyboardReportsThem) {
+    if (!ChildProcess::pseudoTerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
     ProbeRun r;
     r.start(ChildProcess::Line::Terminal, 0);
     const std::string first = r.atFirstPrompt();
@@ -151,6 +156,26 @@ TEST(CallerLine, LocalKeyboardKeysArriveAsAPcKeyboardReportsThem) {
     r.probe->readToEnd();
     EXPECT_EQ(r.probe->wait(), 0);
     EXPECT_TRUE(r.probe->output().ends_with("Key? Y\r\nBye\r\n"));
+}
+
+TEST(CallerLine, ControllingTerminalBesideTheLineIsTheLocalConsole) {
+    if (!ChildProcess::pseudoTerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
+    ProbeRun r;
+    r.start(ChildProcess::Line::PipesAndConsole);
+    const std::string first = r.atFirstPrompt();
+    EXPECT_TRUE(r.probe->readConsoleUntil("continue: ") == first);  // the operator sees it all
+    r.probe->sendConsole("\r");  // the operator's Enter answers the caller's prompt
+    r.probe->readUntil("Name? ");
+    r.probe->send("Ann\r");
+    r.probe->readUntil("Key? ");
+    r.probe->sendConsole("z");
+    r.probe->readToEnd();
+    EXPECT_EQ(r.probe->wait(), 0);
+    EXPECT_TRUE(r.probe->output().ends_with("[Ann]\r\nKey? Z\r\nBye\r\n"));
+    EXPECT_TRUE(r.probe->readConsoleUntil("Bye\r\n") == r.probe->output());
+    auto after = r.probe->terminalSettings();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->c_lflag, r.probe->initialTerminalSettings()->c_lflag);
 }
 
 }  // namespace

@@ -62,6 +62,23 @@ TEST(Generator, TheFilesAgreeWithOneAnother) {
         EXPECT_EQ(ports[1].sector, earth);
         EXPECT_EQ(planets[0].sector, 0);
         EXPECT_EQ(ports[0].sector, 0);
+        // Ports: daily amounts drawn as multiples of 10 from 500 to 890 (950 at the Federation
+        // HQ), ten days of them in stock, modes repeating every four ports.
+        const char* modes[] = {"BBS", "BSS", "SSB", "SBB"};
+        for (uint16_t p = 0; p < ports.size(); ++p) {
+            for (int i = 0; i < 3; ++i) {
+                const PortProduct& product = ports[p].product(kProducts[i]);
+                if (p == 1) {
+                    EXPECT_EQ(product.daily, 950);
+                } else {
+                    EXPECT_GE(product.daily, 500) << p;
+                    EXPECT_LE(product.daily, 890) << p;
+                    EXPECT_EQ(product.daily % 10, 0) << p;
+                }
+                EXPECT_EQ(product.qty, product.daily * 10) << p;
+                EXPECT_EQ(product.mode, modes[p % 4][i]) << p;
+            }
+        }
         // Each planet and port is named by its own sector and by no other.
         for (uint16_t s = 0; s <= kSectorCount; ++s) {
             for (uint16_t p = 0; p < planets.size(); ++p)

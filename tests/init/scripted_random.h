@@ -1,9 +1,8 @@
 // A random source that hands out fractions from a script and counts the re-seeds asked of it.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstddef>
+#include <stdexcept>
 #include <vector>
 
 #include "init/random_source.h"
@@ -18,10 +17,8 @@ class ScriptedRandom final : public RandomSource {
 
     double fraction() override {
         if (next_ == script_.size()) {
-            if (!cycle_) {
-                ADD_FAILURE() << "random script ran out after " << next_ << " draws";
-                return 0.0;
-            }
+            // Thrown, so that a retry loop that keeps drawing ends with the test.
+            if (!cycle_) throw std::runtime_error("random script ran out");
             next_ = 0;
         }
         ++draws;

@@ -28,6 +28,30 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
+// A pseudo-terminal: the master side and the slave's name; the parent keeps a slave descriptor
+// so that the settings can be read after the program has ended.
+struct PseudoTerminal {
+    int master = -1;
+    int slave = -1;
+    std::string slaveName;
+
+    bool open() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return false;
+        slaveName = ::ptsname(master);
+        slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        return slave >= 0;
+    }
+};
+
+// In the child: a new session whose controlling terminal is the named terminal; its descriptor.
+int takeControllingTerminal(const std::string& name) {
+    int fd = ::open(name.c_str(), O_RDWR);
+    if (fd < 0) _exit(125);
+    ::ioctl(fd, TIOCSCTTY, 0);
+    return fd;
+}
+
 [[noreturn]] void startProgram(const ChildProcess::Options& o) {
     if (::chdir(o.directory.c_str()) != 0) _exit(126);
     if (o.closeInput) ::close(STDIN_FILENO);
@@ -38,55 +62,60 @@ void closeFd(int& fd) {
 
 }  // namespace
 
-double millisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+bool ChildProcess::pseudoTerminalsAvailable() {
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return false;
+    ::close(master);
+    return true;
 }
 
 ChildProcess::ChildProcess(const Options& o) {
     ::signal(SIGPIPE, SIG_IGN);
-    if (o.line == Line::Pipes) {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0) return;
-        if (::pipe2(out, O_CLOEXEC) != 0) {
-            ::close(in[0]);
-            ::close(in[1]);
+    PseudoTerminal pty;
+    if (o.line != Line::Pipes) {
+        if (!pty.open()) {
+            closeFd(pty.master);
+            closeFd(pty.slave);
             return;
         }
+        terminal_ = pty.slave;
+        termios t{};
+        if (::tcgetattr(terminal_, &t) == 0) initialSettings_ = t;
+    }
+    if (o.line == Line::Terminal) {
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::setsid();  // no controlling terminal, as under a BBS serving a socket
-            ::dup2(in[0], STDIN_FILENO);
-            ::dup2(out[1], STDOUT_FILENO);
+            ::setsid();
+            int fd = takeControllingTerminal(pty.slaveName);
+            ::dup2(fd, STDIN_FILENO);
+            ::dup2(fd, STDOUT_FILENO);
+            if (fd > STDERR_FILENO) ::close(fd);
             startProgram(o);
         }
+        toChild_ = pty.master;
+        out_.fd = pty.master;
+        return;
+    }
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
         ::close(in[0]);
-        ::close(out[1]);
-        toChild_ = in[1];
-        fromChild_ = out[0];
+        ::close(in[1]);
         return;
     }
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-        if (master >= 0) ::close(master);
-        return;
-    }
-    std::string slaveName = ::ptsname(master);
-    terminal_ = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios t{};
-    if (terminal_ >= 0 && ::tcgetattr(terminal_, &t) == 0) initialSettings_ = t;
     pid_ = ::fork();
     if (pid_ == 0) {
-        ::setsid();
-        int slave = ::open(slaveName.c_str(), O_RDWR);
-        if (slave < 0) _exit(125);
-        ::ioctl(slave, TIOCSCTTY, 0);
-        ::dup2(slave, STDIN_FILENO);
-        ::dup2(slave, STDOUT_FILENO);
-        if (slave > STDERR_FILENO) ::close(slave);
+        ::setsid();  // no controlling terminal, as under a BBS serving a socket
+        if (o.line == Line::PipesAndConsole) ::close(takeControllingTerminal(pty.slaveName));
+        ::dup2(in[0], STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
         startProgram(o);
     }
-    toChild_ = master;
-    fromChild_ = master;
+    ::close(in[0]);
+    ::close(out[1]);
+    toChild_ = in[1];
+    out_.fd = out[0];
+    console_.fd = pty.master;
 }
 
 ChildProcess::~ChildProcess() {
@@ -94,9 +123,10 @@ ChildProcess::~ChildProcess() {
         ::kill(pid_, SIGKILL);
         reap(0);
     }
-    if (fromChild_ == toChild_) fromChild_ = -1;
+    if (out_.fd == toChild_) out_.fd = -1;
     closeFd(toChild_);
-    closeFd(fromChild_);
+    closeFd(out_.fd);
+    closeFd(console_.fd);
     closeFd(terminal_);
 }
 
@@ -109,8 +139,14 @@ void ChildProcess::send(std::string_view bytes) {
     }
 }
 
+void ChildProcess::sendConsole(std::string_view bytes) {
+    if (console_.fd >= 0) {
+        [[maybe_unused]] ssize_t n = ::write(console_.fd, bytes.data(), bytes.size());
+    }
+}
+
 void ChildProcess::hangUp() {
-    if (fromChild_ == toChild_) fromChild_ = -1;
+    if (out_.fd == toChild_) out_.fd = -1;
     closeFd(toChild_);
 }
 
@@ -119,47 +155,66 @@ void ChildProcess::signal(int sig) {
 }
 
 void ChildProcess::readOnce(int timeoutMs) {
-    if (fromChild_ < 0 || outputEnded_) return;
-    pollfd p{fromChild_, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0) return;
-    char buf[65536];
-    ssize_t n = ::read(fromChild_, buf, sizeof buf);
-    if (n > 0) {
-        output_.append(buf, static_cast<std::size_t>(n));
-        chunks_.push_back(static_cast<std::size_t>(n));
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        outputEnded_ = true;  // end of the pipe, or EIO from a terminal nobody holds
+    Stream* streams[2] = {&out_, &console_};
+    pollfd fds[2];
+    Stream* polled[2];
+    nfds_t n = 0;
+    for (Stream* s : streams) {
+        if (s->fd < 0 || s->ended) continue;
+        fds[n] = {s->fd, POLLIN, 0};
+        polled[n++] = s;
+    }
+    if (n == 0 || ::poll(fds, n, timeoutMs) <= 0) return;
+    for (nfds_t i = 0; i < n; ++i) {
+        if (fds[i].revents == 0) continue;
+        Stream& s = *polled[i];
+        char buf[65536];
+        ssize_t got = ::read(s.fd, buf, sizeof buf);
+        if (got > 0) {
+            s.bytes.append(buf, static_cast<std::size_t>(got));
+            s.chunks.push_back(static_cast<std::size_t>(got));
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            s.ended = true;  // end of the pipe, or EIO from a terminal nobody holds
+        }
     }
 }
 
-const std::string& ChildProcess::readUntil(std::string_view marker, int timeoutMs) {
+const std::string& ChildProcess::readUntil(Stream& s, std::string_view marker, int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (output_.find(marker) == std::string::npos && !outputEnded_ && fromChild_ >= 0) {
+    while (s.bytes.find(marker) == std::string::npos && !s.ended && s.fd >= 0) {
         int left = remainingMs(deadline);
         if (left == 0) break;
         readOnce(left);
     }
-    return output_;
+    return s.bytes;
+}
+
+const std::string& ChildProcess::readUntil(std::string_view marker, int timeoutMs) {
+    return readUntil(out_, marker, timeoutMs);
+}
+
+const std::string& ChildProcess::readConsoleUntil(std::string_view marker, int timeoutMs) {
+    return readUntil(console_, marker, timeoutMs);
 }
 
 const std::string& ChildProcess::readToEnd(int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!outputEnded_ && fromChild_ >= 0) {
+    while (!out_.ended && out_.fd >= 0) {
         if (exitCode_ || reap(WNOHANG)) {
             // The program is gone: take what is still buffered (a terminal never reports its end
             // while the test holds its slave side).
             std::size_t before;
             do {
-                before = output_.size();
+                before = out_.bytes.size();
                 readOnce(0);
-            } while (output_.size() != before && !outputEnded_);
+            } while (out_.bytes.size() != before && !out_.ended);
             break;
         }
         int left = remainingMs(deadline);
         if (left == 0) break;
         readOnce(left < 20 ? left : 20);
     }
-    return output_;
+    return out_.bytes;
 }
 
 bool ChildProcess::reap(int options) {

@@ -114,6 +114,19 @@ void Universe::save(const TempDir& dir) const {
     dir.write(kPortFile, encodeAll(ports));
 }
 
+void Universe::save(FileSystem& fs) const {
+    auto put = [&fs](const char* name, const std::string& bytes) {
+        auto h = fs.create(name);
+        if (!h) return;
+        fs.write(*h, 0, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        fs.close(*h);
+    };
+    put(kPlayerFile, encodeAll(players));
+    put(kSectorFile, encodeAll(sectors));
+    put(kPlanetFile, encodeAll(planets));
+    put(kPortFile, encodeAll(ports));
+}
+
 std::vector<PlayerRecord> loadPlayers(const TempDir& dir) {
     return decodeAll<PlayerRecord>(dir.read(kPlayerFile));
 }

@@ -24,6 +24,8 @@ struct Universe {
     static Universe basic();
     // Writes the four record files into the directory.
     void save(const TempDir& dir) const;
+    // Writes them through a file layer (an in-memory directory, say).
+    void save(FileSystem& fs) const;
 };
 
 // Reads and writes whole records of the files in a game directory, apart from any session.

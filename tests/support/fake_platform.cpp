@@ -51,6 +51,7 @@ bool ScriptedLine::inputAvailable() {
 uint8_t ScriptedLine::receive() {
     uint8_t b = input.front();
     input.pop_front();
+    outputAtKey.push_back(output.size());
     if (keysUntilHangUp > 0 && --keysUntilHangUp == 0) {
         carrierOn = false;
     }

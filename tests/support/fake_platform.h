@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "door/session/platform.h"
 #include "door/session/platform_posix.h"
@@ -55,6 +56,8 @@ class ScriptedLine : public CallerLine {
     int transmitCalls = 0;
     // Drops the carrier once this many more keys have been read (-1: never).
     int keysUntilHangUp = -1;
+    // The length of `output` when each key was taken: what the caller had seen before typing it.
+    std::vector<std::size_t> outputAtKey;
     // Called with every key as it is read (to change the world between two keys).
     std::function<void(uint8_t)> onReceive;
 
@@ -121,7 +124,7 @@ class FakePlatform : public Platform {
     bool stopping = false;
 
     Clock& clock() override { return clockStub; }
-    FileSystem& files() override { return files_; }
+    FileSystem& files() override { return interposed_ ? *interposed_ : files_; }
     TickSource& ticks() override { return ticker; }
     CallerLine& callerLine() override { return line; }
     LocalConsole* localConsole(bool localMode) override {
@@ -137,8 +140,15 @@ class FakePlatform : public Platform {
         }
     }
 
+    // Routes the game's file access through fs (a fault-injecting or in-memory layer); nullptr
+    // goes straight to the game directory again. Set it before a Door is made on this platform.
+    void interposeFiles(FileSystem* fs) { interposed_ = fs; }
+    // The files of the game directory, beneath any interposed layer.
+    PosixFileSystem& directoryFiles() { return files_; }
+
   private:
     PosixFileSystem files_;
+    FileSystem* interposed_ = nullptr;
 };
 
 // A DORINFO1.DEF with the fields the game reads.

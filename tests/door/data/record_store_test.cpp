@@ -8,6 +8,7 @@
 
 #include "common/file_names.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace vex {
 namespace {
@@ -146,6 +147,32 @@ TEST_F(RecordStoreTest, WriteAfterAShortRecordReplacesItWithAWholeOne) {
     EXPECT_FALSE(store.writeSector(2));
     ASSERT_TRUE(store.writeSector(1));
     EXPECT_EQ(dir.read(kSectorFile), whole + bytesOf(store.sector));
+}
+
+TEST_F(RecordStoreTest, AnAppendWritesOnlyAtTheEndOfTheFile) {
+    dir.write(kPlanetFile, std::string(2 * PlanetRecord::kSize, 'p'));
+    attach(RecordFile::Planet, kPlanetFile);
+    store.planet.name = TextField::padded("Rocky");
+    // A read of record 1 that failed inside the file must not make an append write over it.
+    EXPECT_FALSE(store.appendPlanet(1));
+    EXPECT_FALSE(store.appendPlanet(3));
+    EXPECT_EQ(dir.read(kPlanetFile), std::string(2 * PlanetRecord::kSize, 'p'));
+    ASSERT_TRUE(store.appendPlanet(2));
+    EXPECT_EQ(dir.read(kPlanetFile),
+              std::string(2 * PlanetRecord::kSize, 'p') + bytesOf(store.planet));
+}
+
+TEST_F(RecordStoreTest, ANewRecordStoredOnlyInPartIsTakenOffAgain) {
+    const std::string r0 = bytesOf(sectorWithWarps(1, 2, 3));
+    dir.write(kSectorFile, r0);
+    test::FaultyFileSystem full(fs, test::kDataWrite);
+    RecordStore onFullDisk(full);
+    onFullDisk.attach(RecordFile::Sector, *openOrCreate(full, kSectorFile));
+    onFullDisk.sector = sectorWithWarps(4, 5, 6);
+    full.failAt(1, test::FaultMode::Short);  // half of the record fits on the disk
+    EXPECT_FALSE(onFullDisk.writeSector(1));
+    EXPECT_EQ(dir.read(kSectorFile), r0);
+    EXPECT_EQ(full.failures(), 1);
 }
 
 TEST_F(RecordStoreTest, FileWithoutAHandleFailsBothWays) {

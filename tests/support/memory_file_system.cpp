@@ -1,0 +1,116 @@
+// A game directory held in memory, for sessions run by the thousand (fuzzing, random play).
+#include "tests/support/memory_file_system.h"
+
+#include <algorithm>
+
+namespace vex::test {
+
+std::optional<FileSystem::Handle> MemoryFileSystem::open(std::string_view name, bool writable) {
+    auto it = files_.find(name);
+    if (it == files_.end()) return std::nullopt;
+    Handle h = next_++;
+    handles_[h] = OpenFile{it->second, writable};
+    return h;
+}
+
+std::optional<FileSystem::Handle> MemoryFileSystem::create(std::string_view name) {
+    auto it = files_.find(name);
+    std::shared_ptr<std::string> data;
+    if (it != files_.end()) {
+        data = it->second;
+        data->clear();  // the same file, emptied, as its other handles see it
+    } else {
+        data = std::make_shared<std::string>();
+        files_.emplace(std::string(name), data);
+    }
+    Handle h = next_++;
+    handles_[h] = OpenFile{data, true};
+    return h;
+}
+
+MemoryFileSystem::OpenFile* MemoryFileSystem::find(Handle h) {
+    auto it = handles_.find(h);
+    return it == handles_.end() ? nullptr : &it->second;
+}
+
+long MemoryFileSystem::read(Handle h, uint64_t offset, std::span<uint8_t> out) {
+    OpenFile* f = find(h);
+    if (!f) return -1;
+    const std::string& d = *f->data;
+    if (offset >= d.size()) return 0;
+    std::size_t n = std::min<std::size_t>(out.size(), d.size() - offset);
+    std::copy_n(d.begin() + static_cast<std::ptrdiff_t>(offset), n, out.begin());
+    return static_cast<long>(n);
+}
+
+long MemoryFileSystem::write(Handle h, uint64_t offset, std::span<const uint8_t> in) {
+    OpenFile* f = find(h);
+    if (!f || !f->writable) return -1;
+    std::string& d = *f->data;
+    if (d.size() < offset + in.size()) d.resize(offset + in.size(), '\0');
+    std::copy(in.begin(), in.end(), d.begin() + static_cast<std::ptrdiff_t>(offset));
+    return static_cast<long>(in.size());
+}
+
+std::optional<uint64_t> MemoryFileSystem::size(Handle h) {
+    OpenFile* f = find(h);
+    if (!f) return std::nullopt;
+    return f->data->size();
+}
+
+bool MemoryFileSystem::truncate(Handle h, uint64_t size) {
+    OpenFile* f = find(h);
+    if (!f || !f->writable) return false;
+    f->data->resize(size, '\0');
+    return true;
+}
+
+void MemoryFileSystem::close(Handle h) {
+    handles_.erase(h);
+    std::erase_if(locks_, [h](const auto& held) { return held.second == h; });
+}
+
+std::optional<std::vector<std::string>> MemoryFileSystem::listDirectory(std::string_view name) {
+    if (name.empty() || name == ".") return list();
+    return std::nullopt;
+}
+
+LockResult MemoryFileSystem::lock(std::string_view name, Handle& handle) {
+    if (locks_.find(name) != locks_.end()) return LockResult::Held;
+    auto h = open(name, true);
+    if (!h) h = create(name);
+    if (!h) return LockResult::Failed;
+    locks_.emplace(std::string(name), *h);
+    handle = *h;
+    return LockResult::Taken;
+}
+
+bool MemoryFileSystem::remove(std::string_view name) {
+    auto it = files_.find(name);
+    if (it == files_.end()) return false;
+    files_.erase(it);
+    return true;
+}
+
+std::vector<std::string> MemoryFileSystem::list() {
+    std::vector<std::string> names;
+    for (const auto& [name, data] : files_) names.push_back(name);
+    return names;
+}
+
+std::optional<std::string> MemoryFileSystem::contents(const std::string& name) const {
+    auto it = files_.find(name);
+    if (it == files_.end()) return std::nullopt;
+    return *it->second;
+}
+
+void MemoryFileSystem::put(const std::string& name, std::string bytes) {
+    auto it = files_.find(name);
+    if (it != files_.end()) {
+        *it->second = std::move(bytes);  // handles open on it see the new content
+    } else {
+        files_[name] = std::make_shared<std::string>(std::move(bytes));
+    }
+}
+
+}  // namespace vex::test

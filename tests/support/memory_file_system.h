@@ -1,0 +1,55 @@
+// A game directory held in memory, for sessions run by the thousand (fuzzing, random play).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "door/session/platform.h"
+
+namespace vex::test {
+
+// Behaves as the files of a POSIX directory do: a write past the end fills the gap with zero
+// bytes, a removed file stays readable through the handles still open on it, and a file opened
+// read-only refuses writes.
+class MemoryFileSystem : public FileSystem {
+  public:
+    std::optional<Handle> open(std::string_view name, bool writable) override;
+    std::optional<Handle> create(std::string_view name) override;
+    long read(Handle h, uint64_t offset, std::span<uint8_t> out) override;
+    long write(Handle h, uint64_t offset, std::span<const uint8_t> in) override;
+    std::optional<uint64_t> size(Handle h) override;
+    bool truncate(Handle h, uint64_t size) override;
+    void close(Handle h) override;
+    bool remove(std::string_view name) override;
+    std::vector<std::string> list() override;
+    // The game directory is the only one: "." lists it, any other name is no directory.
+    std::optional<std::vector<std::string>> listDirectory(std::string_view name) override;
+    // One holder at a time; the lock goes with the close of its handle.
+    LockResult lock(std::string_view name, Handle& handle) override;
+
+    // The file's bytes, or nullopt when there is no such file.
+    std::optional<std::string> contents(const std::string& name) const;
+    // Makes the file hold exactly these bytes.
+    void put(const std::string& name, std::string bytes);
+    // Closes every handle, as the end of a process does.
+    void closeAll() {
+        handles_.clear();
+        locks_.clear();
+    }
+
+  private:
+    struct OpenFile {
+        std::shared_ptr<std::string> data;
+        bool writable = false;
+    };
+    OpenFile* find(Handle h);
+
+    std::map<std::string, std::shared_ptr<std::string>, std::less<>> files_;
+    std::map<Handle, OpenFile> handles_;
+    std::map<std::string, Handle, std::less<>> locks_;
+    Handle next_ = 3;
+};
+
+}  // namespace vex::test
