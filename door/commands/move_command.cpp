@@ -26,6 +26,8 @@ After moveCommand(Door& door) {
         door.print("You don't have any turns left!\r\n");
         return After::Prompt;
     }
+    // The world's step before the turn may have destroyed the ship: it goes nowhere.
+    if (r.player.sector == 0) return After::LoopTop;
     door.colour(3);
     if (!door.print("Move to what sector? ")) door.endSession(exitcode::kMove);
     auto line = door.term().readLine();

@@ -13,8 +13,9 @@ struct DoorOptions {
     std::string dropFile;
 };
 
+// Ends its line, so that whatever the BBS shows next starts on a line of its own.
 inline constexpr char kGameBusyText[] =
-    "Another caller is in the game right now. Please try again in a few minutes.";
+    "Another caller is in the game right now. Please try again in a few minutes.\r\n";
 
 // The steps that later layers plug into the start-up: the world's preparation for the day and
 // the login with its command loop.

@@ -10,8 +10,8 @@
 #include "common/game_lock.h"
 #include "door/session/startup.h"
 #include "door/session/terminal.h"
-#include "tests/support/pty_process.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/pty_process.h"
 
 namespace vex::test {
 namespace {
@@ -96,8 +96,10 @@ TEST(BbsDoor, ADoorFindingTheGameHeldEndsWithCode5AndTouchesNothing) {
     PtyProcess door(kZarn, {node.path()}, game.path());
     EXPECT_EQ(door.wait(), exitcode::kGameBusy);
     door.settle(std::chrono::milliseconds(50));
-    EXPECT_EQ(door.output(),
-              colourSequence(14) + bannerText() + colourSequence(12) + kGameBusyText);
+    EXPECT_EQ(
+        door.output(),
+        colourSequence(14) + bannerText() + colourSequence(12) +
+            "Another caller is in the game right now. Please try again in a few minutes.\r\n");
     EXPECT_EQ(snapshot(game), before);
 }
 

@@ -141,6 +141,10 @@ std::vector<PortRecord> loadPorts(const TempDir& dir) {
 }
 
 DoorFixture::DoorFixture() {
+    // The clock stands still unless a test moves it. The Federation's expansion draws from it
+    // until it finds a sector: at 9:07:00.00 it finds sector 7 at once, while a clock standing at
+    // minute 0 and hundredths 0 (or at hundredths 0 and some other seconds) can keep it drawing
+    // for ever.
     platform.clockStub.reading = ClockReading{2026, 3, 5, 4, 9, 7, 0, 0};
 }
 

@@ -106,6 +106,24 @@ TEST_F(MoveTest, WithoutTurnsNothingIsAsked) {
     EXPECT_EQ(loadPlayers(fx.dir)[kAnn], ann());
 }
 
+TEST_F(MoveTest, AShipDestroyedInTheWorldsTurnIsNotAskedWhereTo) {
+    ann().turns = 7;  // the world takes its step before this turn
+    ann().fighters = 2500;
+    PlayerRecord drone = makePlayer("", "Drone", 50);
+    drone.fighters = 60000;
+    drone.ore = 9;          // somebody else's
+    drone.equipment = 123;  // guarding its sector
+    u.players.push_back(drone);
+    Door& door = start();
+    door.world.droneList = {6};
+    EXPECT_EQ(move("51\r"), After::LoopTop);
+    const std::string out = fx.takeOutput();
+    EXPECT_NE(out.find("Drone is attacking you!"), std::string::npos) << test::visible(out);
+    EXPECT_EQ(out.find("Move to what sector?"), std::string::npos) << test::visible(out);
+    EXPECT_EQ(loadPlayers(fx.dir)[kAnn].sector, 0);
+    EXPECT_EQ(fx.platform.line.input.size(), 3u);   // the answer typed ahead was never read
+}
+
 TEST_F(MoveTest, ALostAnswerEndsTheSessionWithCodeEight) {
     start();
     EXPECT_EQ(test::exitCodeOf([&] { moveCommand(*fx.door); }), exitcode::kMove);
