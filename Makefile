@@ -64,7 +64,7 @@ install: release
 	cmake --install build-release --prefix $(PREFIX)
 
 format:
-	find common door init check tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find common door init check host tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) build-release

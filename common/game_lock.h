@@ -18,7 +18,7 @@ std::string lockFilePath(const std::string& dir);
 
 // The lock held by a program for its whole run.
 class GameLock {
-public:
+  public:
     explicit GameLock(const std::string& dir);
     ~GameLock();
     GameLock(const GameLock&) = delete;
@@ -27,7 +27,7 @@ public:
     // The system's error number when the result is Failed.
     int error() const { return error_; }
 
-private:
+  private:
     int fd_ = -1;
     LockResult result_;
     int error_ = 0;

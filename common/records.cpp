@@ -8,8 +8,12 @@
 namespace vex {
 namespace {
 
-void getText(TextField& f, const uint8_t* p) { std::copy_n(p, TextField::kSize, f.bytes.begin()); }
-void putText(const TextField& f, uint8_t* p) { std::copy_n(f.bytes.begin(), TextField::kSize, p); }
+void getText(TextField& f, const uint8_t* p) {
+    std::copy_n(p, TextField::kSize, f.bytes.begin());
+}
+void putText(const TextField& f, uint8_t* p) {
+    std::copy_n(f.bytes.begin(), TextField::kSize, p);
+}
 
 }  // namespace
 
@@ -78,18 +82,19 @@ uint16_t PlanetRecord::daily(Product p) const {
 void PlanetRecord::decode(std::span<const uint8_t, kSize> in) {
     const uint8_t* p = in.data();
     getText(name, p);
-    uint16_t* fields[] = {&owner,          &ore,      &organics,      &equipment, &oreDaily,
-                          &organicsDaily,  &equipmentDaily, &fighters, &fightersDaily,
-                          &mines,          &minesDaily, &sector,      &credits};
+    uint16_t* fields[] = {&owner,         &ore,           &organics,       &equipment,
+                          &oreDaily,      &organicsDaily, &equipmentDaily, &fighters,
+                          &fightersDaily, &mines,         &minesDaily,     &sector,
+                          &credits};
     for (int i = 0; i < 13; ++i) *fields[i] = getU16(p + 36 + 2 * i);
 }
 
 void PlanetRecord::encode(std::span<uint8_t, kSize> out) const {
     uint8_t* p = out.data();
     putText(name, p);
-    const uint16_t fields[] = {owner,         ore,          organics,       equipment, oreDaily,
-                               organicsDaily, equipmentDaily, fighters,     fightersDaily,
-                               mines,         minesDaily,   sector,         credits};
+    const uint16_t fields[] = {
+        owner,    ore,           organics, equipment,  oreDaily, organicsDaily, equipmentDaily,
+        fighters, fightersDaily, mines,    minesDaily, sector,   credits};
     for (int i = 0; i < 13; ++i) putU16(p + 36 + 2 * i, fields[i]);
 }
 

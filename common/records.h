@@ -125,6 +125,8 @@ struct PortRecord {
 };
 
 // A ship that the Federation's forces no longer spare.
-inline bool isBigShip(const PlayerRecord& p) { return p.fighters >= 5001 || p.mines >= 101; }
+inline bool isBigShip(const PlayerRecord& p) {
+    return p.fighters >= 5001 || p.mines >= 101;
+}
 
 }  // namespace vex

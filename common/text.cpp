@@ -12,15 +12,27 @@ std::string padded(uint32_t value, std::size_t width, char fill) {
     return std::string(width - digits.size(), fill) + digits;
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 }  // namespace
 
-std::string putNumber2(uint32_t value) { return padded(value & 0xFF, 2, ' '); }
-std::string putNumber2Zero(uint32_t value) { return padded(value & 0xFF, 2, '0'); }
-std::string putNumber3(uint32_t value) { return padded(value, 3, ' '); }
-std::string putNumber4(uint32_t value) { return padded(value, 4, ' '); }
-std::string putNumber5(uint32_t value) { return padded(value, 5, ' '); }
+std::string putNumber2(uint32_t value) {
+    return padded(value & 0xFF, 2, ' ');
+}
+std::string putNumber2Zero(uint32_t value) {
+    return padded(value & 0xFF, 2, '0');
+}
+std::string putNumber3(uint32_t value) {
+    return padded(value, 3, ' ');
+}
+std::string putNumber4(uint32_t value) {
+    return padded(value, 4, ' ');
+}
+std::string putNumber5(uint32_t value) {
+    return padded(value, 5, ' ');
+}
 
 std::string fillTemplate(std::string_view message, std::initializer_list<uint32_t> values) {
     std::string out;

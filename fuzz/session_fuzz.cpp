@@ -75,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     universe.save(game.files);
 
     const bool jane = (switches & kReturning) != 0;
-    std::string drop = vex::test::dropFileText(jane ? "Jane" : "Fuzz", jane ? "Doe" : "Caller",
-                                               (switches & kLocal) ? 0 : 1,
-                                               (switches & kAnsi) ? 1 : 0, 30);
+    std::string drop =
+        vex::test::dropFileText(jane ? "Jane" : "Fuzz", jane ? "Doe" : "Caller",
+                                (switches & kLocal) ? 0 : 1, (switches & kAnsi) ? 1 : 0, 30);
     if (switches & kOwnDropFile) drop = in.bytes(in.byte());
     if (switches & kDamage) {
         for (int n = in.byte() % 16; n > 0; --n) damage(game.files, in);

@@ -10,7 +10,7 @@
 namespace vex::host {
 
 class DoorProcess {
-public:
+  public:
     // Writes the drop file and starts program in gameDirectory with the drop file's path as its
     // argument. started() tells whether it runs; error() why not.
     DoorProcess(const std::string& program, const std::string& gameDirectory,
@@ -37,7 +37,7 @@ public:
     // The exit code, or 128 + the signal that ended it.
     int exitCode() const;
 
-private:
+  private:
     std::string tempDir_;
     std::string dropPath_;
     pid_t pid_ = -1;

@@ -48,7 +48,7 @@ struct Refusal {
 };
 
 class HostServer {
-public:
+  public:
     HostServer(HostOptions options, std::ostream& log);
     ~HostServer();
     HostServer(const HostServer&) = delete;
@@ -59,7 +59,7 @@ public:
     // Serves callers until SIGTERM, SIGINT or SIGHUP; ends any game first. The exit code.
     int run();
 
-private:
+  private:
     void logLine(const std::string& peer, const std::string& text);
     void acceptCallers();
     void refuse(int fd, const std::string& peer);

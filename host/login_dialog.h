@@ -10,7 +10,7 @@
 namespace vex::host {
 
 class LoginDialog {
-public:
+  public:
     // The greeting and the first question.
     std::string start();
     // Takes the caller's decoded keys; gives back what the caller is to see (echo, messages,
@@ -24,7 +24,7 @@ public:
     // Keys typed after the dialog ended, for the game.
     std::string& rest() { return rest_; }
 
-private:
+  private:
     enum class Stage { FirstName, LastName, Colour, Done, Refused };
     std::string lineEnded();
     std::string question() const;

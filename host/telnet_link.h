@@ -16,7 +16,7 @@ namespace vex::host {
 std::string keysForGame(std::string keys);
 
 class TelnetLink {
-public:
+  public:
     TelnetLink();
     ~TelnetLink();
     TelnetLink(const TelnetLink&) = delete;
@@ -34,7 +34,7 @@ public:
     // The client broke the protocol beyond repair.
     bool failed() const { return failed_; }
 
-private:
+  private:
     static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
     telnet_t* telnet_;
     std::string data_;

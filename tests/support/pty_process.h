@@ -15,7 +15,7 @@ namespace vex::test {
 // default cooked mode (echo, line editing, CR and LF translation), as BBS software leaves it.
 // Its standard error stays the test's own.
 class PtyProcess {
-public:
+  public:
     // With outputStopped the terminal starts with its output suspended (as by XOFF, though
     // raw mode does not lift it): the program's first write blocks until resumeOutput().
     PtyProcess(const std::string& program, const std::vector<std::string>& args,
@@ -43,7 +43,7 @@ public:
     // Waits for the end and gives the exit code (128 + signal); -1 after the time limit.
     int wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-private:
+  private:
     void readSome(int timeoutMs);
     pid_t pid_ = -1;
     int master_ = -1;
@@ -56,7 +56,7 @@ private:
 // A program whose standard error is read by the test; standard input and output are
 // /dev/null.
 class LoggedProcess {
-public:
+  public:
     LoggedProcess(const std::string& program, const std::vector<std::string>& args,
                   const std::string& directory);
     ~LoggedProcess();
@@ -71,7 +71,7 @@ public:
     void signal(int sig);
     int wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-private:
+  private:
     void readSome(int timeoutMs);
     pid_t pid_ = -1;
     int err_ = -1;

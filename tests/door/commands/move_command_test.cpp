@@ -121,7 +121,7 @@ TEST_F(MoveTest, AShipDestroyedInTheWorldsTurnIsNotAskedWhereTo) {
     EXPECT_NE(out.find("Drone is attacking you!"), std::string::npos) << test::visible(out);
     EXPECT_EQ(out.find("Move to what sector?"), std::string::npos) << test::visible(out);
     EXPECT_EQ(loadPlayers(fx.dir)[kAnn].sector, 0);
-    EXPECT_EQ(fx.platform.line.input.size(), 3u);   // the answer typed ahead was never read
+    EXPECT_EQ(fx.platform.line.input.size(), 3u);  // the answer typed ahead was never read
 }
 
 TEST_F(MoveTest, ALostAnswerEndsTheSessionWithCodeEight) {
