@@ -62,8 +62,7 @@ After dispatch(Door& door, uint8_t key) {
     }
     for (const Command& c : kCommands)
         if (c.key == key) return c.handler(door);
-    door.colour(19);
-    door.print(std::string("\r\n") + kBadCommand);
+    door.printBadCommand();
     return After::Prompt;
 }
 

@@ -151,8 +151,7 @@ After planetMenu(Door& door) {
                 transfer(door, planet.mines, me.mines, kMinesCap);
                 break;
             default:
-                door.colour(19);
-                door.print(std::string("\r\n") + kBadCommand);
+                door.printBadCommand();
                 break;
         }
     }

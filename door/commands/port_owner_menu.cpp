@@ -107,8 +107,7 @@ After portOwnerMenu(Door& door) {
                 moveCredits(door, port.credits, me.credits);
                 break;
             default:
-                door.colour(19);
-                door.print(std::string("\r\n") + kBadCommand);
+                door.printBadCommand();
                 break;
         }
     }

@@ -124,8 +124,7 @@ After computerCommand(Door& door) {
                 door.printDone();
                 break;
             default:
-                door.colour(19);
-                door.print(std::string("\r\n") + kBadCommand);
+                door.printBadCommand();
                 break;
         }
     }

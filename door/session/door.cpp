@@ -39,6 +39,11 @@ bool Door::printDone() {
     return print(std::string("\r\n") + kDone + "\r\n");
 }
 
+bool Door::printBadCommand() {
+    colour(19);
+    return print(std::string("\r\n") + kBadCommand);
+}
+
 uint8_t Door::flagsOf(uint16_t player) {
     return vex::flagsOf(platform.files(), player);
 }

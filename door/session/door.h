@@ -89,6 +89,9 @@ class Door {
     void colour(unsigned n) { term().setColour(n); }
     // "* * * * * DONE * * * * *" in colour 18 on a line of its own.
     bool printDone();
+    // "*** BAD COMMAND ***" in colour 19 on a new line: the answer of every menu to a key it
+    // does not know.
+    bool printBadCommand();
     bool appendLog(std::string_view first, std::string_view second) {
         return log.appendLog(first, second);
     }

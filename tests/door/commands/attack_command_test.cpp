@@ -8,15 +8,13 @@
 #include "common/text.h"
 #include "door/commands/commands.h"
 #include "tests/support/ansi_literals.h"
+#include "tests/support/caller_test.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
 namespace {
 
-using test::DoorFixture;
 using test::loadPlayers;
-using test::makePlayer;
-using test::Universe;
 
 std::string C(unsigned n) {
     return test::esc(n);
@@ -35,30 +33,19 @@ constexpr uint16_t kAnn = 4;  // the attacker, in sector 50
 constexpr uint16_t kCy = 5;
 constexpr uint16_t kBob = 6;
 
-class AttackTest : public testing::Test {
+class AttackTest : public test::CallerTest {
   protected:
-    DoorFixture fx;
-    Universe u = Universe::basic();
-
     AttackTest() {
-        u.players.push_back(makePlayer("Ann Real", "Ann", 50));
-        u.players.push_back(makePlayer("Cy Real", "Cy", 90));
-        u.players.push_back(makePlayer("Bob Real", "Bob", 50));
+        addPlayer("Ann", 50);
+        addPlayer("Cy", 90);
+        addPlayer("Bob", 50);
         ann().fighters = 30;
         ann().holds = 30;
         bob().fighters = 4;
         bob().mines = 0;
     }
-    PlayerRecord& ann() { return u.players[kAnn]; }
-    PlayerRecord& bob() { return u.players[kBob]; }
-    Door& start() {
-        u.save(fx.dir);
-        fx.platform.line.hangUpWhenDrained = false;
-        fx.open();
-        fx.playAs(kAnn);
-        fx.takeOutput();
-        return *fx.door;
-    }
+    PlayerRecord& ann() { return player(kAnn); }
+    PlayerRecord& bob() { return player(kBob); }
 };
 
 TEST_F(AttackTest, RefusalsComeInTheirOrder) {

@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "door/commands/commands.h"
 #include "tests/support/ansi_literals.h"
+#include "tests/support/caller_test.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/session_checks.h"
 #include "tests/support/settled_universe.h"
@@ -26,24 +27,13 @@ std::string C(unsigned n) {
 constexpr uint16_t kAnn = 4;  // the mover, in sector 50 (warps 51, 49, 60)
 constexpr uint16_t kBob = 5;
 
-class MoveTest : public testing::Test {
+class MoveTest : public test::CallerTest {
   protected:
-    DoorFixture fx;
-    Universe u = Universe::basic();
-
     MoveTest() {
-        u.players.push_back(makePlayer("Ann Real", "Ann", 50));
-        u.players.push_back(makePlayer("Bob Real", "Bob", 90));
+        addPlayer("Ann", 50);
+        addPlayer("Bob", 90);
     }
-    PlayerRecord& ann() { return u.players[kAnn]; }
-    Door& start() {
-        u.save(fx.dir);
-        fx.platform.line.hangUpWhenDrained = false;
-        fx.open();
-        fx.playAs(kAnn);
-        fx.takeOutput();
-        return *fx.door;
-    }
+    PlayerRecord& ann() { return player(kAnn); }
     After move(std::string_view answer) {
         fx.type(answer);
         return moveCommand(*fx.door);

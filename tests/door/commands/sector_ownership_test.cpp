@@ -7,18 +7,16 @@
 #include "common/text.h"
 #include "door/commands/commands.h"
 #include "tests/support/ansi_literals.h"
+#include "tests/support/caller_test.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
 namespace {
 
-using test::DoorFixture;
 using test::loadPlanets;
 using test::loadPlayers;
 using test::loadPorts;
 using test::loadSectors;
-using test::makePlayer;
-using test::Universe;
 
 std::string C(unsigned n) {
     return test::esc(n);
@@ -28,29 +26,13 @@ const std::string kDoneLine = C(18) + "\r\n* * * * * DONE * * * * *\r\n";
 constexpr uint16_t kAnn = 4;  // in sector 50: no owner, no port
 constexpr uint16_t kBob = 5;
 
-class OwnershipTest : public testing::Test {
+class OwnershipTest : public test::CallerTest {
   protected:
-    DoorFixture fx;
-    Universe u = Universe::basic();
-
     OwnershipTest() {
-        u.players.push_back(makePlayer("Ann Real", "Ann", 50));
-        u.players.push_back(makePlayer("Bob Real", "Bob", 90));
+        addPlayer("Ann", 50);
+        addPlayer("Bob", 90);
     }
-    PlayerRecord& ann() { return u.players[kAnn]; }
-    Door& start() {
-        u.save(fx.dir);
-        fx.platform.line.hangUpWhenDrained = false;
-        fx.open();
-        fx.playAs(kAnn);
-        fx.takeOutput();
-        return *fx.door;
-    }
-    After run(After (*command)(Door&), std::string_view keys) {
-        fx.type(keys);
-        return command(*fx.door);
-    }
-    std::string log() { return fx.dir.read(kLogFile); }
+    PlayerRecord& ann() { return player(kAnn); }
 };
 
 TEST_F(OwnershipTest, BuyingTheSectorTakesExactlyTenThousand) {

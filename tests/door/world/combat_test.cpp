@@ -6,17 +6,16 @@
 
 #include "common/file_names.h"
 #include "tests/support/ansi_literals.h"
+#include "tests/support/caller_test.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
 namespace {
 
-using test::DoorFixture;
 using test::loadPlanets;
 using test::loadPlayers;
 using test::loadPorts;
 using test::loadSectors;
-using test::makePlayer;
 using test::Universe;
 
 std::string C(unsigned n) {
@@ -26,25 +25,14 @@ std::string C(unsigned n) {
 constexpr uint16_t kAnn = 4;  // the caller
 constexpr uint16_t kBob = 5;
 
-class CombatTest : public testing::Test {
+class CombatTest : public test::CallerTest {
   protected:
-    DoorFixture fx;
-    Universe u = Universe::basic();
-
     CombatTest() {
-        u.players.push_back(makePlayer("Ann Real", "Ann", 55));
-        u.players.push_back(makePlayer("Bob Real", "Bob", 60));
+        addPlayer("Ann", 55);
+        addPlayer("Bob", 60);
     }
-    PlayerRecord& ann() { return u.players[kAnn]; }
-    PlayerRecord& bob() { return u.players[kBob]; }
-    void start() {
-        u.save(fx.dir);
-        fx.platform.line.hangUpWhenDrained = false;
-        fx.open();
-        fx.playAs(kAnn);
-        fx.takeOutput();
-    }
-    std::string log() { return fx.dir.read(kLogFile); }
+    PlayerRecord& ann() { return player(kAnn); }
+    PlayerRecord& bob() { return player(kBob); }
 };
 
 TEST_F(CombatTest, TheCallerSurvivesAndKeepsTheLosses) {
