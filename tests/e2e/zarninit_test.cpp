@@ -4,6 +4,7 @@
 
 #include "common/file_names.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/generator_headings.h"
 #include "tests/support/tool_run.h"
 
 namespace vex {
@@ -11,15 +12,7 @@ namespace {
 
 using test::TempDir;
 
-constexpr char kHeadings[] =
-    "*** Placing the planets\n\n"
-    "*** Creating player data file\n\n"
-    "*** Generating warp paths\n\n"
-    "*** Adding worm holes\n\n"
-    "*** Writing sector file\n\n"
-    "*** Creating planet file\n\n"
-    "*** Creating port file\n\n"
-    "*** Game initialized\n\n";
+using test::kHeadings;
 
 void expectNewGame(const TempDir& dir) {
     EXPECT_EQ(dir.read(kPlayerFile).size(), 4u * 92);

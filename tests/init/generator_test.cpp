@@ -9,21 +9,14 @@
 #include "common/file_names.h"
 #include "init/record_output.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/generator_headings.h"
 
 namespace vex {
 namespace {
 
 using test::TempDir;
 
-constexpr char kHeadings[] =
-    "*** Placing the planets\n\n"
-    "*** Creating player data file\n\n"
-    "*** Generating warp paths\n\n"
-    "*** Adding worm holes\n\n"
-    "*** Writing sector file\n\n"
-    "*** Creating planet file\n\n"
-    "*** Creating port file\n\n"
-    "*** Game initialized\n\n";
+using test::kHeadings;
 
 std::string run(const TempDir& dir, uint64_t seed) {
     uint64_t tick = seed;
