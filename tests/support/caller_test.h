@@ -40,6 +40,16 @@ class CallerTest : public ::testing::Test {
         return command(*fx.door);
     }
     std::string log() const { return fx.dir.read(kLogFile); }
+    // Runs the command as the caller with the keys typed, and returns what it printed from the
+    // first marker on (all of it when the marker never came).
+    std::string runFrom(After (*command)(Door&), std::string_view keys, std::string_view marker,
+                        After expected) {
+        start();
+        EXPECT_EQ(run(command, keys), expected);
+        std::string out = fx.takeOutput();
+        std::size_t at = out.find(marker);
+        return at == std::string::npos ? out : out.substr(at);
+    }
 };
 
 }  // namespace vex::test

@@ -4,6 +4,7 @@
 #include "common/file_names.h"
 #include "door/commands/planets.h"
 #include "tests/support/ansi_literals.h"
+#include "tests/support/caller_test.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
@@ -76,29 +77,19 @@ TEST(PlanetDisplay, ShowsLabelTableAndWideValuesInFull) {
     EXPECT_EQ(f.takeOutput(), esc(2));
 }
 
-class PlanetMenu : public ::testing::Test {
+class PlanetMenu : public test::CallerTest {
   protected:
     void SetUp() override {
-        u = Universe::basic();
         u.players.push_back(makePlayer("Test Caller", "Ace", 15));  // Mercury's sector
     }
     PlayerRecord& me() { return u.players[4]; }
     PlanetRecord& mercury() { return u.planets[1]; }
     // Lands with the keys typed; returns what followed the first planet display.
     std::string land(std::string_view keys) {
-        u.save(f.dir);
-        f.open();
-        f.playAs(4);
-        f.platform.line.hangUpWhenDrained = false;
-        f.type(keys);
-        EXPECT_EQ(landCommand(*f.door), After::LoopTop);
-        std::string out = f.takeOutput();
-        std::size_t menu = out.find(kPrompt);
-        return menu == std::string::npos ? out : out.substr(menu);
+        return runFrom(landCommand, keys, kPrompt, After::LoopTop);
     }
 
-    Universe u;
-    DoorFixture f;
+    DoorFixture& f = fx;
 };
 
 TEST_F(PlanetMenu, LandingOnAnUnownedPlanetOpensTheMenuAndBangClaimsIt) {

@@ -3,6 +3,7 @@
 
 #include "door/commands/port_trading.h"
 #include "tests/support/ansi_literals.h"
+#include "tests/support/caller_test.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
@@ -38,10 +39,9 @@ TEST(PortOwnerRules, TakesAreLimitedByStockFreeHoldsAnd5000) {
     EXPECT_EQ(ownerTakeUnits(9000, 20), 20);
 }
 
-class OwnerMenu : public ::testing::Test {
+class OwnerMenu : public test::CallerTest {
   protected:
     void SetUp() override {
-        u = Universe::basic();
         u.ports[2].owner = 4;  // Port 2, sector 56
         u.players.push_back(makePlayer("Test Caller", "Ace", 56));
     }
@@ -49,20 +49,11 @@ class OwnerMenu : public ::testing::Test {
     PortRecord& port() { return u.ports[2]; }
     // Docks with the keys typed; returns what followed the port display.
     std::string dock(std::string_view keys) {
-        u.save(f.dir);
-        f.open();
-        f.playAs(4);
-        f.platform.line.hangUpWhenDrained = false;
-        f.type(keys);
-        EXPECT_EQ(portCommand(*f.door), After::LoopTop);
-        std::string out = f.takeOutput();
-        std::size_t menu = out.find(kPrompt);
-        return menu == std::string::npos ? out : out.substr(menu);
+        return runFrom(portCommand, keys, kPrompt, After::LoopTop);
     }
 
     const std::string kPrompt = esc(7) + "\r\nPort command? (?=Help): " + esc(15);
-    Universe u;
-    DoorFixture f;
+    DoorFixture& f = fx;
 };
 
 TEST_F(OwnerMenu, HelpBadKeysRedisplayAndLeave) {
