@@ -4,14 +4,18 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_SANITIZE=ON -DVEX_WERROR=ON
 PLAYER ?= Local Player
 
-.PHONY: all configure build test play release install bench clean format fuzz soak
+.PHONY: all configure build test play release release-configure install bench clean format fuzz soak
+
+# Each task first checks for the Debian packages it needs (and installs them as root).
+deps-%:
+	@scripts/install-deps $*
 
 # The build tool's own directory messages add nothing to CMake's progress lines.
 MAKEFLAGS += --no-print-directory
 
 all: build
 
-configure:
+configure: deps-test
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
 build: configure
@@ -38,19 +42,22 @@ fuzz-%: build
 	$(BUILD)/fuzz/bin/$* -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
 		-artifact_prefix=$(BUILD)/fuzz-corpus/$*- $(BUILD)/fuzz-corpus/$* fuzz/corpus/$*
 
-# A local session in this terminal on the universe in game/ (made on first use). Only the two
-# programs it runs are built, so a first game does not wait for the tests.
-play: configure
-	cmake --build $(BUILD) -j$(JOBS) --target zarn zarninit
+# A local session in this terminal on the universe in game/ (made on first use). It plays the
+# optimised build, and only the two programs it runs are built, so a first game waits neither for
+# the sanitizers nor for the tests.
+play: release-configure
+	cmake --build build-release -j$(JOBS) --target zarn zarninit
 	@mkdir -p game
-	@test -f game/SECTORS.DAT || (cd game && ../$(BUILD)/bin/zarninit)
+	@test -f game/SECTORS.DAT || (cd game && ../build-release/bin/zarninit)
 	@printf 'VEXMOOR\r\nSYSOP\r\nSYSOP\r\nCOM0\r\n0 BAUD,N,8,1\r\n0\r\n%s\r\n%s\r\nLOCAL\r\n1\r\n100\r\n30\r\n' \
 		"$(firstword $(PLAYER))" "$(or $(word 2,$(PLAYER)),Player)" > game/DORINFO1.DEF
-	@cd game && ../$(BUILD)/bin/zarn; echo "zarn ended with exit code $$?"
+	@cd game && ../build-release/bin/zarn; echo "zarn ended with exit code $$?"
 
-# An optimised build without sanitizers, for installing and benchmarks.
-release:
+# An optimised build without sanitizers, for playing, installing and benchmarks.
+release-configure: deps-release
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF
+
+release: release-configure
 	cmake --build build-release -j$(JOBS)
 
 # On the optimised build: the door's idle, screen and hang-up figures, then the timings of the
