@@ -4,8 +4,10 @@
 //
 // The session: a screen of about 3 KiB, "Press [ENTER] to continue: ", a screen of about 50 KiB,
 // "Name? " (a line), "[name]" and "Key? " (one key), "Bye". A failed key read ends with code 4.
+#include <string>
+
 #include "common/text.h"
-#include "door/session/platform_posix.h"
+#include "door/platform/platform_posix.h"
 #include "door/session/startup.h"
 
 namespace {
@@ -15,8 +17,11 @@ using vex::Door;
 
 void screen(Door& door, int rows, const char* text) {
     for (int i = 1; i <= rows; ++i) {
-        door.print(col(static_cast<unsigned>(8 + i % 8)) +
-                   vex::fillTemplate(text, {static_cast<uint32_t>(i), i * 7u}) + col(7) + "\r\n");
+        std::string row = col(static_cast<unsigned>(8 + i % 8));
+        row += vex::fillTemplate(text, {static_cast<uint32_t>(i), i * 7u});
+        row += col(7);
+        row += "\r\n";
+        door.print(row);
     }
 }
 

@@ -1,7 +1,7 @@
 // zarn: the game program, run by the BBS once per caller. Its one optional argument names the
 // drop file, or the directory that holds it; the game directory is the current directory.
 #include "door/commands/door_program.h"
-#include "door/session/platform_posix.h"
+#include "door/platform/platform_posix.h"
 
 int main(int argc, char** argv) {
     try {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/session/platform.h"
+#include "door/platform/platform.h"
 
 namespace vex {
 

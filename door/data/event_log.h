@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/session/platform.h"
+#include "door/platform/platform.h"
 
 namespace vex {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/records.h"
-#include "door/session/platform.h"
+#include "door/platform/platform.h"
 
 namespace vex {
 

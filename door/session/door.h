@@ -10,8 +10,8 @@
 
 #include "door/data/event_log.h"
 #include "door/data/record_store.h"
+#include "door/platform/platform.h"
 #include "door/session/door_session.h"
-#include "door/session/platform.h"
 #include "door/session/terminal.h"
 
 namespace vex {

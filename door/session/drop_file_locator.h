@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/session/platform.h"
+#include "door/platform/platform.h"
 
 namespace vex {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "door/platform/platform.h"
 #include "door/session/door_session.h"
-#include "door/session/platform.h"
 
 namespace vex {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "common/records.h"
+#include "door/platform/platform.h"
 #include "door/session/door.h"
-#include "door/session/platform.h"
 #include "door/world/combat.h"
 
 namespace vex {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "door/session/platform.h"
-#include "door/session/platform_posix.h"
+#include "door/platform/platform.h"
+#include "door/platform/platform_posix.h"
 
 namespace vex::test {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "door/session/platform.h"
+#include "door/platform/platform.h"
 
 namespace vex::test {
 

@@ -6,7 +6,7 @@
 
 #include "common/file_names.h"
 #include "common/records.h"
-#include "door/session/platform_posix.h"
+#include "door/platform/platform_posix.h"
 
 namespace vex::test {
 namespace {

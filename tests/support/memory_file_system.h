@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "door/session/platform.h"
+#include "door/platform/platform.h"
 
 namespace vex::test {
 

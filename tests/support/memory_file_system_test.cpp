@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/session/platform_posix.h"
+#include "door/platform/platform_posix.h"
 #include "tests/support/fake_platform.h"
 
 namespace vex::test {

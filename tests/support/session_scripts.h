@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "door/session/platform.h"
+#include "door/platform/platform.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/memory_game.h"
 

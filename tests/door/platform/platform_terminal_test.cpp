@@ -7,7 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "door/session/platform_posix.h"
+#include "door/platform/platform_posix.h"
 
 namespace vex {
 namespace {

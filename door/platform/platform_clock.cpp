@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "door/session/platform_posix.h"
+#include "door/platform/platform_posix.h"
 
 namespace vex {
 

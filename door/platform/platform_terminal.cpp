@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "door/session/platform_posix.h"
+#include "door/platform/platform_posix.h"
 
 namespace vex {
 

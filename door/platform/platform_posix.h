@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "door/session/platform.h"
+#include "door/platform/platform.h"
 
 namespace vex {
 

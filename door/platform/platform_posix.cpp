@@ -1,5 +1,5 @@
 // The Linux platform: signals, the ticker thread, the choice of console and the key wait.
-#include "door/session/platform_posix.h"
+#include "door/platform/platform_posix.h"
 
 #include <fcntl.h>
 #include <poll.h>
