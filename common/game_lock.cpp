@@ -1,7 +1,9 @@
-// The game directory's lock: one process at a time may use or replace the game's data files.
+// The game directory's locks: which sessions and programs may use the game's files at one time.
 #include "common/game_lock.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,42 +12,111 @@
 #include "common/file_names.h"
 
 namespace vex {
+namespace {
 
-LockResult lockExclusive(const std::string& path, int& fd) {
-    fd = -1;
-    int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (f < 0) return LockResult::Failed;
-    // An open-file-description lock: two opens conflict even inside one process, and the
-    // kernel drops it with the last descriptor.
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
-    int rc;
-    do {
-        rc = ::fcntl(f, F_OFD_SETLK, &fl);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        bool held = errno == EAGAIN || errno == EACCES;
-        ::close(f);
-        return held ? LockResult::Held : LockResult::Failed;
-    }
-    fd = f;
-    return LockResult::Taken;
+// How often a lock file that keeps being replaced under the lock is followed before giving up.
+constexpr int kFollowAttempts = 100;
+
+void closeKeepingErrno(int fd) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
 }
+
+}  // namespace
 
 std::string lockFilePath(const std::string& dir) {
     if (dir.empty() || dir == ".") return kLockFile;
     return dir + "/" + kLockFile;
 }
 
-GameLock::GameLock(const std::string& dir) : result_(lockExclusive(lockFilePath(dir), fd_)) {
+// Open-file-description locks: two opens conflict even inside one process, and the kernel drops
+// them with the last descriptor of their open.
+LockResult lockRange(int fd, int64_t start, int64_t length, bool write) {
+    struct flock fl {};
+    fl.l_type = write ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    int rc;
+    do {
+        rc = ::fcntl(fd, F_OFD_SETLK, &fl);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return LockResult::Taken;
+    return errno == EAGAIN || errno == EACCES ? LockResult::Held : LockResult::Failed;
+}
+
+bool rangeHeldElsewhere(int fd, int64_t start, int64_t length) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return true;  // cannot tell: take it as held
+    return fl.l_type != F_UNLCK;
+}
+
+bool isFileAt(int fd, const std::string& path) {
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+LockResult lockFileRange(const std::string& path, int64_t start, int64_t length, bool write,
+                         int& fd) {
+    fd = -1;
+    for (int attempt = 0; attempt < kFollowAttempts; ++attempt) {
+        int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (f < 0) return LockResult::Failed;
+        const LockResult r = lockRange(f, start, length, write);
+        if (r != LockResult::Taken) {
+            closeKeepingErrno(f);
+            return r;
+        }
+        if (isFileAt(f, path)) {
+            fd = f;
+            return LockResult::Taken;
+        }
+        ::close(f);  // deleted or replaced between the open and the lock: lock the new one
+    }
+    errno = ESTALE;
+    return LockResult::Failed;
+}
+
+LockResult lockDirectory(const std::string& dir, int& fd) {
+    fd = -1;
+    int d = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return LockResult::Failed;
+    int rc;
+    do {
+        rc = ::flock(d, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const LockResult r = errno == EWOULDBLOCK ? LockResult::Held : LockResult::Failed;
+        closeKeepingErrno(d);
+        return r;
+    }
+    fd = d;
+    return LockResult::Taken;
+}
+
+// The directory first: a session of the shared game at work on the files holds it, and one
+// between two commands holds the lock file's first byte.
+GameLock::GameLock(const std::string& dir) : result_(lockDirectory(dir, directory_)) {
+    if (result_ == LockResult::Taken) {
+        result_ = lockFileRange(lockFilePath(dir), 0, 0, true, file_);
+        if (result_ != LockResult::Taken) {
+            closeKeepingErrno(directory_);
+            directory_ = -1;
+        }
+    }
     if (result_ == LockResult::Failed) error_ = errno;
 }
 
 GameLock::~GameLock() {
-    if (fd_ >= 0) ::close(fd_);
+    if (file_ >= 0) ::close(file_);
+    if (directory_ >= 0) ::close(directory_);
 }
 
 bool claimGameDirectory(std::ostream& err) {

@@ -1,14 +1,17 @@
-// zarn: the game program, run by the BBS once per caller. Its one optional argument names the
-// drop file, or the directory that holds it; the game directory is the current directory.
+// zarn: the game program, run by the BBS once per caller. Its optional argument names the drop
+// file, or the directory that holds it; --shared lets callers on several nodes play at once. The
+// game directory is the current directory.
+#include <string_view>
+#include <vector>
+
 #include "door/commands/door_program.h"
 #include "door/platform/platform_posix.h"
 
 int main(int argc, char** argv) {
     try {
         vex::PosixPlatform platform(".");
-        vex::DoorOptions options;
-        if (argc > 1) options.dropFile = argv[1];
-        return vex::runDoor(platform, options, vex::gameHooks());
+        const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+        return vex::runDoor(platform, vex::doorOptions(arguments), vex::gameHooks());
     } catch (...) {
         // The platform is gone by now, so the terminals are back in their own modes; the fault
         // itself still ends the program loudly.

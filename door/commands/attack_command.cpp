@@ -8,6 +8,7 @@
 #include "door/data/daily_flags.h"
 #include "door/world/combat.h"
 #include "door/world/events.h"
+#include "door/world/ranking.h"
 
 namespace vex {
 namespace {
@@ -66,7 +67,7 @@ After attackCommand(Door& door) {
         return After::Prompt;
     }
     const uint16_t half = fighters / 2;
-    if (self == door.world.dominantPlayer) {
+    if (self == dominantPlayerNow(door)) {
         door.colour(20);
         door.print(
             "You can't attack anyone now since you control most of the\r\n"

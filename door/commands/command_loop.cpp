@@ -2,6 +2,7 @@
 #include "common/text.h"
 #include "door/commands/commands.h"
 #include "door/commands/login.h"
+#include "door/session/startup.h"
 #include "door/world/ranking.h"
 
 namespace vex {
@@ -100,8 +101,16 @@ uint8_t prompt(Door& door) {
     }
     door.colour(7);
     if (!door.print("\r\nCommand? (?=Help): " + col(15))) door.endSession(exitcode::kSession);
+    // In the shared game the other nodes have the files while this caller thinks; the command
+    // then works on what they wrote meanwhile, and a ship they destroyed goes no further.
+    door.releaseFiles();
     auto key = door.term().readKey();
     if (!key) door.endSession(exitcode::kSession);
+    if (door.shared) {
+        door.takeFiles(exitcode::kSession, kCommandWaitText);
+        if (!reloadState(door)) door.endSession(exitcode::kSession);
+        killedCheck(door);
+    }
     return *key;
 }
 

@@ -35,7 +35,11 @@ Found findCaller(Door& door) {
     uint16_t freeRecord = 0;
     for (uint16_t n = kFirstShip; n <= kLastShip; ++n) {
         if (!r.readPlayer(n)) return {n, false};
-        if (r.player.sector == 0) freeRecord = n;
+        // In the shared game a ship destroyed a moment ago may still be its player's, on
+        // another node.
+        if (r.player.sector == 0 &&
+            !(door.shared && door.platform.gameLocks().shipInPlayElsewhere(n)))
+            freeRecord = n;
         if (sameName(door.session.callerName, r.player.realName.text())) return {n, true};
     }
     if (freeRecord != 0) return {freeRecord, false, true};
@@ -168,6 +172,15 @@ void arrivalChecks(Door& door) {
     if (door.world.winCount >= kDominantPlanets) door.term().pressEnter();
 }
 
+// In the shared game a ship plays on one node at a time; a caller whose ship is in play on
+// another node (the same name on two nodes) is sent away before anything of it is touched.
+void claimShip(Door& door, uint16_t n) {
+    if (!door.shared || door.platform.gameLocks().holdShip(n) == LockResult::Taken) return;
+    door.colour(12);
+    door.print(kShipInPlayText);
+    door.endSession(exitcode::kGameBusy);
+}
+
 }  // namespace
 
 std::array<uint16_t, 10> numericFields(const PlayerRecord& p) {
@@ -194,6 +207,7 @@ uint16_t toppedUpTurns(uint16_t turns) {
 
 void login(Door& door) {
     Found found = findCaller(door);
+    claimShip(door, found.number);
     if (found.returning) {
         returningPlayer(door, found.number);
     } else {

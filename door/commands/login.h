@@ -10,6 +10,9 @@ namespace vex {
 
 inline constexpr char kCantPlayAgain[] = "You can't play again until tomorrow. Sorry!";
 inline constexpr char kNoTurnsLeft[] = "You don't have any turns left!";
+// Ends its line, as the game-busy notice does.
+inline constexpr char kShipInPlayText[] =
+    "Your ship is in play on another node right now. Please try again in a few minutes.\r\n";
 
 // Finds or makes the caller's player and runs the arrival checks; ends the session itself when
 // the caller may not play on.

@@ -26,7 +26,7 @@ After landCommand(Door& door) {
 
     const uint16_t me = door.caller.ownPlayer;
     if (r.planet.owner == me || r.planet.owner == kNobody) return planetMenu(door);
-    if (door.world.dominantPlayer == me && number >= kFirstAsteroid) {
+    if (number >= kFirstAsteroid && dominantPlayerNow(door) == me) {
         door.colour(14);
         door.print("\r\nYou can only invade planets now due to your size!");
         return After::Prompt;

@@ -32,6 +32,9 @@ bool EventLog::put(std::string_view bytes) {
 
 bool EventLog::appendLog(std::string_view first, std::string_view second) {
     if (!handle_) return false;
+    // Each entry goes at the log's end as it is now: another node of the shared game may have
+    // added entries since this one's last.
+    if (auto size = fs_.size(*handle_)) position_ = *size;
     ClockReading t = clock_.now();
     return put(logStamp(today_, t.hour, t.minute)) && put(first) && put(second);
 }

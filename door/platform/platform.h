@@ -86,9 +86,29 @@ class FileSystem {
     virtual std::vector<std::string> list() = 0;
     // Names of the regular files in the named directory; nullopt when it is not a directory.
     virtual std::optional<std::vector<std::string>> listDirectory(std::string_view name) = 0;
-    // Takes the exclusive lock on the named file (created when missing); it lasts while the
-    // handle given back is open, and at most until the process ends.
-    virtual LockResult lock(std::string_view name, Handle& handle) = 0;
+};
+
+// The locks that keep the sessions of one game apart. Each lasts until it is let go, and at the
+// latest until the process ends.
+class GameLocks {
+  public:
+    virtual ~GameLocks() = default;
+    // The whole game, for this session alone: Held while another session, of the shared game or
+    // not, is in it.
+    virtual LockResult holdGame() = 0;
+    // A place among the sessions of the shared game: Held while a session holds the whole game.
+    virtual LockResult joinShared() = 0;
+    // The game's files, for this session of the shared game alone until releaseFiles. Waits at
+    // most about `milliseconds` (less when a signal comes) and gives Held when another session
+    // still has them then; Failed when the session cannot go on safely.
+    virtual LockResult takeFiles(int milliseconds) = 0;
+    virtual void releaseFiles() = 0;
+    // The ship of the player, for this session of the shared game: Held while another session
+    // has it in play.
+    virtual LockResult holdShip(uint16_t player) = 0;
+    virtual bool shipInPlayElsewhere(uint16_t player) = 0;
+    // Lets go of every lock, as the end of the process does.
+    virtual void releaseAll() = 0;
 };
 
 class Platform {
@@ -96,6 +116,7 @@ class Platform {
     virtual ~Platform() = default;
     virtual Clock& clock() = 0;
     virtual FileSystem& files() = 0;
+    virtual GameLocks& gameLocks() = 0;
     virtual TickSource& ticks() = 0;
     virtual CallerLine& callerLine() = 0;
     // The local console for the mode: in local mode the process's own terminal, in remote mode

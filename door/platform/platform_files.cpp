@@ -106,8 +106,4 @@ std::optional<std::vector<std::string>> PosixFileSystem::listDirectory(std::stri
     return regularFiles(name.empty() ? path(".") : path(name));
 }
 
-LockResult PosixFileSystem::lock(std::string_view name, Handle& handle) {
-    return lockExclusive(path(name), handle);
-}
-
 }  // namespace vex

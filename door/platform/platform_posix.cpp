@@ -93,7 +93,8 @@ void ThreadTicker::remove() {
 // A standard descriptor that the program was started without is filled with /dev/null before
 // any file is opened, so that no data file can take its number and receive the caller's output;
 // the line then counts as absent.
-PosixPlatform::PosixPlatform(std::string gameDirectory) : files_(std::move(gameDirectory)) {
+PosixPlatform::PosixPlatform(std::string gameDirectory)
+    : files_(gameDirectory), locks_(std::move(gameDirectory)) {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) != -1) continue;
         if (fd != STDERR_FILENO) lineMissing_ = true;

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <termios.h>
+#include <time.h>
 
 #include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "door/platform/platform.h"
 
@@ -26,13 +28,45 @@ class PosixFileSystem : public FileSystem {
     bool remove(std::string_view name) override;
     std::vector<std::string> list() override;
     std::optional<std::vector<std::string>> listDirectory(std::string_view name) override;
-    LockResult lock(std::string_view name, Handle& handle) override;
 
     const std::string& directory() const { return directory_; }
     std::string path(std::string_view name) const;
 
   private:
     std::string directory_;
+};
+
+// The locks of a game directory (see common/game_lock.h for which bytes mean what). A wait for
+// the files blocks in the kernel and is cut short by a timer signal to the waiting thread, so
+// the session can look at its line and clock between waits; the waits come from one thread.
+class PosixGameLocks : public GameLocks {
+  public:
+    explicit PosixGameLocks(std::string directory);
+    ~PosixGameLocks() override;
+    PosixGameLocks(const PosixGameLocks&) = delete;
+    PosixGameLocks& operator=(const PosixGameLocks&) = delete;
+    LockResult holdGame() override;
+    LockResult joinShared() override;
+    LockResult takeFiles(int milliseconds) override;
+    void releaseFiles() override;
+    LockResult holdShip(uint16_t player) override;
+    bool shipInPlayElsewhere(uint16_t player) override;
+    void releaseAll() override;
+
+  private:
+    LockResult waitForDirectory(int milliseconds);
+    LockResult followLockFile();
+    bool armTimer(int milliseconds);
+    void disarmTimer();
+
+    std::string directory_;
+    std::unique_ptr<GameLock> game_;
+    int lockFile_ = -1;     // in the shared game: the lock file, its first byte held for reading
+    int directoryFd_ = -1;  // in the shared game: locked while the session has the files
+    bool filesTaken_ = false;
+    std::vector<uint16_t> ships_;
+    timer_t timer_{};
+    bool timerMade_ = false;
 };
 
 class SystemClock : public Clock {
@@ -134,6 +168,7 @@ class PosixPlatform : public Platform {
     ~PosixPlatform() override;
     Clock& clock() override { return clock_; }
     FileSystem& files() override { return files_; }
+    GameLocks& gameLocks() override { return locks_; }
     TickSource& ticks() override { return ticks_; }
     CallerLine& callerLine() override;
     LocalConsole* localConsole(bool localMode) override;
@@ -143,6 +178,7 @@ class PosixPlatform : public Platform {
   private:
     SystemClock clock_;
     PosixFileSystem files_;
+    PosixGameLocks locks_;
     ThreadTicker ticks_;
     std::unique_ptr<RawMode> stdinRaw_;
     std::unique_ptr<RawMode> ttyRaw_;

@@ -8,9 +8,39 @@ namespace vex {
 
 Door::Door(Platform& p) : platform(p), records(p.files()), log(p.files(), p.clock()) {}
 
+namespace {
+
+// The longest single wait for the files: the line and the clock are looked at between two.
+constexpr int kFilesWaitMs = 100;
+constexpr int kNoticeAfterMs = 1000;
+
+}  // namespace
+
 Door::~Door() {
     if (ticksInstalled_) platform.ticks().remove();
-    if (gameLock) platform.files().close(*gameLock);
+    platform.gameLocks().releaseAll();
+}
+
+void Door::takeFiles(int lostCode, std::string_view notice) {
+    if (!shared) return;
+    bool told = false;
+    for (int waited = kFilesWaitMs;; waited += kFilesWaitMs) {
+        const LockResult r = platform.gameLocks().takeFiles(kFilesWaitMs);
+        if (r == LockResult::Taken) return;
+        // Between two waits: the caller may have gone, or the time run out.
+        if (r == LockResult::Failed || platform.stopRequested() || !term().carrier() ||
+            session.minutesLeft.load() == 0)
+            endSession(lostCode);
+        if (!told && waited >= kNoticeAfterMs) {
+            print(notice);
+            term().flush();
+            told = true;
+        }
+    }
+}
+
+void Door::releaseFiles() {
+    if (shared) platform.gameLocks().releaseFiles();
 }
 
 void Door::startTerminal() {

@@ -61,7 +61,7 @@ class Door {
   public:
     explicit Door(Platform& platform);
     // Removes the tick hook if the session was left without endSession, and lets go of the
-    // game's lock.
+    // game's locks.
     ~Door();
     Door(const Door&) = delete;
     Door& operator=(const Door&) = delete;
@@ -72,8 +72,8 @@ class Door {
     EventLog log;
     CallerState caller;
     WorldState world;
-    // The game directory's lock, held from start-up to the end of the run.
-    std::optional<FileSystem::Handle> gameLock;
+    // Whether the session plays the shared game, where callers on several nodes play at once.
+    bool shared = false;
 
     Terminal& term() { return *terminal_; }
     bool hasTerminal() const { return terminal_ != nullptr; }
@@ -83,6 +83,14 @@ class Door {
     // The one way out of a session: removes the tick hook, sends what is pending and ends the
     // session with the exit code (thrown to the session's start).
     [[noreturn]] void endSession(int code);
+
+    // In the shared game: takes the game's files for this session, waiting for another node's
+    // command to end. A wait of more than a second is announced with `notice` (a line of its
+    // own); a caller lost or out of time meanwhile ends the session with `lostCode`. Nothing
+    // happens outside the shared game.
+    void takeFiles(int lostCode, std::string_view notice);
+    // In the shared game: lets the other nodes at the files (while the caller thinks).
+    void releaseFiles();
 
     // Short forms used throughout the commands.
     bool print(std::string_view message) { return term().printText(message); }

@@ -59,12 +59,13 @@ void startDoor(Door& door, const DoorOptions& options) {
     DropFile drop(*bytes);
     // The game directory's lock, before any data file is touched; a caller who finds it held
     // is told so after the banner.
-    FileSystem::Handle lock = -1;
-    LockResult locked = door.platform.files().lock(kLockFile, lock);
+    GameLocks& locks = door.platform.gameLocks();
+    const LockResult locked = options.shared ? locks.joinShared() : locks.holdGame();
     if (locked == LockResult::Failed) door.endSession(exitcode::kStartup);
-    if (locked == LockResult::Taken) door.gameLock = lock;
-    // 3. The data files.
-    if (locked == LockResult::Taken && !openDataFiles(door)) door.endSession(exitcode::kStartup);
+    const bool inGame = locked == LockResult::Taken;
+    door.shared = options.shared;
+    // 3. The data files; in the shared game once the files are taken, at the end of start-up.
+    if (inGame && !door.shared && !openDataFiles(door)) door.endSession(exitcode::kStartup);
     // 4. The line; a drop file without all twelve lines is malformed.
     auto port = drop.comPort();
     if (drop.lineCount() < 12 || !port) door.endSession(exitcode::kStartup);
@@ -81,7 +82,7 @@ void startDoor(Door& door, const DoorOptions& options) {
     // 8. The banner.
     door.colour(14);
     door.print(bannerText());
-    if (!door.gameLock) {
+    if (!inGame) {
         door.colour(12);
         door.print(kGameBusyText);
         door.endSession(exitcode::kGameBusy);
@@ -95,6 +96,26 @@ void startDoor(Door& door, const DoorOptions& options) {
     }
     // 10. The caller.
     s.callerName = drop.callerName();
+    // In the shared game the files are this session's from here to the first command prompt:
+    // the world's steps of the day and the login work on them.
+    if (door.shared) {
+        door.takeFiles(exitcode::kLogin, kEnterWaitText);
+        if (!openDataFiles(door)) door.endSession(exitcode::kStartup);
+    }
+}
+
+DoorOptions doorOptions(std::span<const std::string_view> arguments) {
+    DoorOptions options;
+    bool dropFileNamed = false;
+    for (std::string_view a : arguments) {
+        if (a == "--shared") {
+            options.shared = true;
+        } else if (!dropFileNamed) {
+            options.dropFile = std::string(a);
+            dropFileNamed = true;
+        }
+    }
+    return options;
 }
 
 int runDoor(Platform& platform, const DoorOptions& options, const DoorHooks& hooks) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "door/session/door.h"
 
@@ -11,11 +13,23 @@ namespace vex {
 struct DoorOptions {
     // The drop file, or the directory that holds it; empty: the game directory.
     std::string dropFile;
+    // The shared game: callers on several nodes play at once, one command at a time.
+    bool shared = false;
 };
+
+// The program's arguments (without its name): "--shared" anywhere, and the first other one as
+// the drop file; any further ones are not used.
+DoorOptions doorOptions(std::span<const std::string_view> arguments);
 
 // Ends its line, so that whatever the BBS shows next starts on a line of its own.
 inline constexpr char kGameBusyText[] =
     "Another caller is in the game right now. Please try again in a few minutes.\r\n";
+
+// A session of the shared game that waits more than a second for another node's command.
+inline constexpr char kEnterWaitText[] =
+    "Another captain is busy. The game will follow in a moment...\r\n";
+inline constexpr char kCommandWaitText[] =
+    "Another captain is busy. Your command will follow in a moment...\r\n";
 
 // The steps that later layers plug into the start-up: the world's preparation for the day and
 // the login with its command loop.

@@ -39,6 +39,8 @@ class Terminal {
     std::optional<std::string> readLine();
     bool pressEnter();
     bool newLine();
+    // Whether the caller is still there (always in local mode).
+    bool carrier() { return !line_ || lineUp(); }
 
     // Sends what has been collected. Output goes out in large writes: before every key wait,
     // when the buffer fills and at the end of the session.

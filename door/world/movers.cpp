@@ -133,6 +133,8 @@ void moverStep(Door& door, uint16_t n) {
 
 bool worldTurn(Door& door) {
     RecordStore& r = door.records;
+    // In the shared game drones bought on other nodes take their steps too.
+    if (door.shared) listDrones(door);
     for (uint16_t slot : door.world.patrolSlots) {
         if (slot != 0 && r.readPlayer(slot)) moverStep(door, slot);
     }

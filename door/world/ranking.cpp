@@ -98,14 +98,21 @@ std::string rankingLine(uint16_t score, const TextField& alias) {
     return "\r\n" + putNumber5(score) + std::string(8, ' ') + alias.text();
 }
 
-bool winCheck(Door& door) {
-    RecordStore& r = door.records;
+// The owners of planets 1-10; nothing when one of them cannot be read.
+std::optional<std::array<uint16_t, kWinningPlanets>> winningPlanetOwners(RecordStore& r) {
     std::array<uint16_t, kWinningPlanets> owners{};
     for (uint16_t n = 1; n <= kWinningPlanets; ++n) {
-        if (!r.readPlanet(n)) return false;
+        if (!r.readPlanet(n)) return std::nullopt;
         owners[n - 1] = r.planet.owner;
     }
-    Dominance d = findDominant(owners);
+    return owners;
+}
+
+bool winCheck(Door& door) {
+    RecordStore& r = door.records;
+    const auto owners = winningPlanetOwners(r);
+    if (!owners) return false;
+    Dominance d = findDominant(*owners);
     if (d.player == 0) return true;
     door.world.dominantPlayer = d.player;
     door.world.winCount = d.count;
@@ -122,6 +129,21 @@ bool winCheck(Door& door) {
     FileSystem& fs = door.platform.files();
     if (auto h = fs.create(kWinnerFile)) fs.close(*h);
     return true;
+}
+
+uint16_t dominantPlayerNow(Door& door) {
+    if (!door.shared) return door.world.dominantPlayer;
+    RecordStore& r = door.records;
+    const PlanetRecord held = r.planet;
+    if (const auto owners = winningPlanetOwners(r)) {
+        const Dominance d = findDominant(*owners);
+        if (d.player != 0) {
+            door.world.dominantPlayer = d.player;
+            door.world.winCount = d.count;
+        }
+    }
+    r.planet = held;
+    return door.world.dominantPlayer;
 }
 
 void rankPlayers(Door& door) {

@@ -66,6 +66,44 @@ bool ScriptedLine::transmit(std::span<const uint8_t> bytes) {
     return true;
 }
 
+void ScriptedLocks::watchKeys(ScriptedLine& line) {
+    line.onReceive = [this, next = line.onReceive](uint8_t key) {
+        events.push_back(std::string(1, static_cast<char>(key)));
+        if (next) next(key);
+    };
+}
+
+LockResult ScriptedLocks::holdGame() {
+    events.push_back("hold");
+    return gameResult;
+}
+
+LockResult ScriptedLocks::joinShared() {
+    events.push_back("join");
+    return gameResult;
+}
+
+LockResult ScriptedLocks::takeFiles(int) {
+    if (busyWaits > 0) {
+        --busyWaits;
+        if (onBusyWait) onBusyWait();
+        return LockResult::Held;
+    }
+    events.push_back("take");
+    filesTaken = true;
+    return LockResult::Taken;
+}
+
+void ScriptedLocks::releaseFiles() {
+    events.push_back("release");
+    filesTaken = false;
+}
+
+LockResult ScriptedLocks::holdShip(uint16_t player) {
+    events.push_back("ship " + std::to_string(player));
+    return shipsElsewhere.contains(player) ? LockResult::Held : LockResult::Taken;
+}
+
 std::string dropFileText(const std::string& first, const std::string& last, int comPort,
                          int graphics, int minutes) {
     std::ostringstream s;

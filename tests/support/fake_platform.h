@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,9 +109,35 @@ class ManualTicks : public TickSource {
     void advanceSeconds(int seconds) { advance(seconds * rate); }
 };
 
+// The game's locks for sessions played one after another in one process, as a test scripts
+// them: free unless the test holds the files or a ship "on another node", and every lock taken
+// or let go written down in order.
+class ScriptedLocks : public GameLocks {
+  public:
+    LockResult gameResult = LockResult::Taken;  // what holdGame and joinShared give
+    // takeFiles gives Held this many times (each a wait of its milliseconds) before Taken.
+    int busyWaits = 0;
+    std::function<void()> onBusyWait;  // called at each of those waits (to move the clock)
+    std::set<uint16_t> shipsElsewhere;
+    // "hold", "join", "take", "release", "ship n"; a key read shows as the key (see watchKeys).
+    std::vector<std::string> events;
+    bool filesTaken = false;
+
+    // Writes each key the line hands over into the events, between the locks.
+    void watchKeys(ScriptedLine& line);
+
+    LockResult holdGame() override;
+    LockResult joinShared() override;
+    LockResult takeFiles(int milliseconds) override;
+    void releaseFiles() override;
+    LockResult holdShip(uint16_t player) override;
+    bool shipInPlayElsewhere(uint16_t player) override { return shipsElsewhere.contains(player); }
+    void releaseAll() override { filesTaken = false; }
+};
+
 class FakePlatform : public Platform {
   public:
-    explicit FakePlatform(const std::string& dir) : files_(dir) {}
+    explicit FakePlatform(const std::string& dir) : files_(dir), dirLocks_(dir) {}
 
     FakeClock clockStub;
     ScriptedLine line;
@@ -123,8 +150,12 @@ class FakePlatform : public Platform {
     // The system has asked the program to end (a hang-up or termination signal).
     bool stopping = false;
 
+    // The game's locks: those of the game directory unless a test puts others in their place.
+    GameLocks* locks = nullptr;
+
     Clock& clock() override { return clockStub; }
     FileSystem& files() override { return interposed_ ? *interposed_ : files_; }
+    GameLocks& gameLocks() override { return locks ? *locks : dirLocks_; }
     TickSource& ticks() override { return ticker; }
     CallerLine& callerLine() override { return line; }
     LocalConsole* localConsole(bool localMode) override {
@@ -148,6 +179,7 @@ class FakePlatform : public Platform {
 
   private:
     PosixFileSystem files_;
+    PosixGameLocks dirLocks_;
     FileSystem* interposed_ = nullptr;
 };
 

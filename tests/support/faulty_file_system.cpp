@@ -104,11 +104,6 @@ long FaultyFileSystem::write(Handle h, uint64_t offset, std::span<const uint8_t>
     return inner_.write(h, offset, in);
 }
 
-LockResult FaultyFileSystem::lock(std::string_view name, Handle& handle) {
-    if (strike(kOpen, std::string(name))) return LockResult::Failed;
-    return inner_.lock(name, handle);
-}
-
 void FaultyFileSystem::close(Handle h) {
     handles_.erase(h);
     inner_.close(h);

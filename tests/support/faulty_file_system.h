@@ -66,7 +66,6 @@ class FaultyFileSystem : public FileSystem {
     std::optional<std::vector<std::string>> listDirectory(std::string_view name) override {
         return inner_.listDirectory(name);
     }
-    LockResult lock(std::string_view name, Handle& handle) override;
 
   private:
     enum class Kind { Data, Log, Other };

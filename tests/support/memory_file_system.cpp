@@ -67,22 +67,11 @@ bool MemoryFileSystem::truncate(Handle h, uint64_t size) {
 
 void MemoryFileSystem::close(Handle h) {
     handles_.erase(h);
-    std::erase_if(locks_, [h](const auto& held) { return held.second == h; });
 }
 
 std::optional<std::vector<std::string>> MemoryFileSystem::listDirectory(std::string_view name) {
     if (name.empty() || name == ".") return list();
     return std::nullopt;
-}
-
-LockResult MemoryFileSystem::lock(std::string_view name, Handle& handle) {
-    if (locks_.find(name) != locks_.end()) return LockResult::Held;
-    auto h = open(name, true);
-    if (!h) h = create(name);
-    if (!h) return LockResult::Failed;
-    locks_.emplace(std::string(name), *h);
-    handle = *h;
-    return LockResult::Taken;
 }
 
 bool MemoryFileSystem::remove(std::string_view name) {

@@ -26,18 +26,13 @@ class MemoryFileSystem : public FileSystem {
     std::vector<std::string> list() override;
     // The game directory is the only one: "." lists it, any other name is no directory.
     std::optional<std::vector<std::string>> listDirectory(std::string_view name) override;
-    // One holder at a time; the lock goes with the close of its handle.
-    LockResult lock(std::string_view name, Handle& handle) override;
 
     // The file's bytes, or nullopt when there is no such file.
     std::optional<std::string> contents(const std::string& name) const;
     // Makes the file hold exactly these bytes.
     void put(const std::string& name, std::string bytes);
     // Closes every handle, as the end of a process does.
-    void closeAll() {
-        handles_.clear();
-        locks_.clear();
-    }
+    void closeAll() { handles_.clear(); }
 
   private:
     struct OpenFile {
@@ -48,7 +43,6 @@ class MemoryFileSystem : public FileSystem {
 
     std::map<std::string, std::shared_ptr<std::string>, std::less<>> files_;
     std::map<Handle, OpenFile> handles_;
-    std::map<std::string, Handle, std::less<>> locks_;
     Handle next_ = 3;
 };
 

@@ -45,23 +45,6 @@ std::string script(FileSystem& fs) {
     for (const std::string& name : fs.list()) note("listed " + name);
     note(std::string("directory ") + (fs.listDirectory(".") == fs.list() ? "same" : "other"));
     note(std::string("file as directory ") + (fs.listDirectory("B.DAT") ? "yes" : "no"));
-    auto lockResult = [&fs](FileSystem::Handle& h) {
-        switch (fs.lock("GAME.LCK", h)) {
-            case LockResult::Taken:
-                return "taken";
-            case LockResult::Held:
-                return "held";
-            case LockResult::Failed:
-                return "failed";
-        }
-        return "?";
-    };
-    FileSystem::Handle lock1 = -1, lock2 = -1;
-    note(std::string("lock ") + lockResult(lock1));
-    note(std::string("lock again ") + lockResult(lock2));
-    fs.close(lock1);
-    note(std::string("lock after its close ") + lockResult(lock2));
-    fs.close(lock2);
     fs.close(a);
     fs.close(ro);
     fs.close(again);

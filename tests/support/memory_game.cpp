@@ -25,6 +25,7 @@ ClockReading RunningClock::now() {
 
 MemoryGame::MemoryGame() {
     platform.interposeFiles(&files);
+    platform.locks = &locks;
 }
 
 int MemoryGame::play(const std::string& dropFile, std::string_view keys, const ClockReading& when,

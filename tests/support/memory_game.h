@@ -34,6 +34,7 @@ class MemoryGame {
     MemoryGame& operator=(const MemoryGame&) = delete;
 
     MemoryFileSystem files;
+    ScriptedLocks locks;
     RunningPlatform platform{"/nonexistent-game-directory"};
     // Whether the line drops once the keys are all read; if not, the caller stays on the line
     // without typing until the idle limit ends the session.
