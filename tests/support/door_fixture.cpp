@@ -181,7 +181,7 @@ int DoorFixture::runSession(const std::string& dropFile) {
 
 int DoorFixture::runSession(const std::string& dropFile, const DoorHooks& hooks) {
     dir.write(kDropFile, dropFile);
-    return runDoor(platform, DoorOptions{}, hooks);
+    return runDoor(platform, options, hooks);
 }
 
 std::string visible(const std::string& bytes) {

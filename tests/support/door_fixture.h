@@ -55,6 +55,8 @@ class DoorFixture {
     // What the caller received so far, with the pending output sent first; cleared after.
     std::string takeOutput();
 
+    // How runSession starts its sessions (the drop file is always DORINFO1.DEF in the game).
+    DoorOptions options;
     // Runs a whole session through the real start-up with the given drop file; returns the code.
     int runSession(const std::string& dropFile);
     // The same with other steps after start-up in place of the game's.

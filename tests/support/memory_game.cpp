@@ -31,6 +31,7 @@ MemoryGame::MemoryGame() {
 int MemoryGame::play(const std::string& dropFile, std::string_view keys, const ClockReading& when,
                      int hangUpAfter) {
     files.closeAll();  // the last session's process has ended
+    locks.events.clear();
     files.put(kDropFile, dropFile);
     platform.runningClock.reading = when;
     platform.line = ScriptedLine{};
