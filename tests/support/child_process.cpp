@@ -52,11 +52,19 @@ int takeControllingTerminal(const std::string& name) {
     return fd;
 }
 
-[[noreturn]] void startProgram(const ChildProcess::Options& o) {
+// The program's argument vector, made before the fork (the child may not allocate).
+std::vector<char*> argumentVector(const ChildProcess::Options& o) {
+    std::vector<char*> argv{const_cast<char*>(o.program.c_str())};
+    for (const std::string& a : o.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+[[noreturn]] void startProgram(const ChildProcess::Options& o, char* const* argv) {
     if (::chdir(o.directory.c_str()) != 0) _exit(126);
     if (o.closeInput) ::close(STDIN_FILENO);
     if (o.closeOutput) ::close(STDOUT_FILENO);
-    ::execl(o.program.c_str(), o.program.c_str(), static_cast<char*>(nullptr));
+    ::execv(o.program.c_str(), argv);
     _exit(127);
 }
 
@@ -71,6 +79,7 @@ bool ChildProcess::pseudoTerminalsAvailable() {
 
 ChildProcess::ChildProcess(const Options& o) {
     ::signal(SIGPIPE, SIG_IGN);
+    const std::vector<char*> argv = argumentVector(o);
     PseudoTerminal pty;
     if (o.line != Line::Pipes) {
         if (!pty.open()) {
@@ -90,7 +99,7 @@ ChildProcess::ChildProcess(const Options& o) {
             ::dup2(fd, STDIN_FILENO);
             ::dup2(fd, STDOUT_FILENO);
             if (fd > STDERR_FILENO) ::close(fd);
-            startProgram(o);
+            startProgram(o, argv.data());
         }
         toChild_ = pty.master;
         out_.fd = pty.master;
@@ -109,7 +118,7 @@ ChildProcess::ChildProcess(const Options& o) {
         if (o.line == Line::PipesAndConsole) ::close(takeControllingTerminal(pty.slaveName));
         ::dup2(in[0], STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
-        startProgram(o);
+        startProgram(o, argv.data());
     }
     ::close(in[0]);
     ::close(out[1]);

@@ -28,6 +28,7 @@ class ChildProcess {
         Line line = Line::Pipes;
         bool closeInput = false;   // start without standard input
         bool closeOutput = false;  // start without standard output
+        std::vector<std::string> arguments{};
     };
 
     explicit ChildProcess(const Options& options);
@@ -54,6 +55,8 @@ class ChildProcess {
     // The same for what the program shows on the controlling terminal.
     const std::string& readConsoleUntil(std::string_view marker, int timeoutMs = 5000);
     const std::string& readToEnd(int timeoutMs = 5000);
+    // Reads once what arrives within the timeout: keeps the output of several programs flowing.
+    void readSome(int timeoutMs = 0) { readOnce(timeoutMs); }
     const std::string& output() const { return out_.bytes; }
     // The size of each read that returned bytes: one per write of the program while the reader
     // keeps up with it.
