@@ -24,12 +24,12 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-# The reliability tests at length: SOAK times as many random sessions, kills and randomly
-# damaged files as the test suite plays.
+# The reliability tests at length: SOAK times as many random sessions (alone and on several nodes
+# at once), interleavings, kills and randomly damaged files as the test suite plays.
 SOAK ?= 20
 soak: build
 	cd $(BUILD) && VEX_SOAK=$(SOAK) ctest --output-on-failure -j$(JOBS) \
-		-R '^(DamagedFiles|Seeds/RandomPlay|KilledAtAnyMoment)\.'
+		-R '^(DamagedFiles|Seeds/RandomPlay|KilledAtAnyMoment|SharedRandomPlay|SharedPlay)\.'
 
 # Each fuzz target for FUZZ_SECONDS (run them side by side with -j), keeping the inputs they find
 # in $(BUILD)/fuzz-corpus and any failing input beside them. The test suite runs each briefly.

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "common/file_names.h"
+#include "tests/support/bbs_nodes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/invariants.h"
@@ -144,6 +145,75 @@ TEST_F(KilledAtAnyMoment, DuringTheDailyMaintenance) {
         players[PlayerRecord::kSize + 83] = 0;
         dir.write(kPlayerFile, players);
     });
+}
+
+// Four nodes of the shared game trade, move and collect around one port; one of them is killed at
+// a random moment. The others end as they would (the killed process's locks went with it), the
+// game keeps its invariants, and the killed node's caller can come back at once.
+TEST_F(KilledAtAnyMoment, OneNodeOfTheSharedGame) {
+    constexpr int kNodes = 4;
+    Universe u = Universe::basic();
+    for (int i = 1; i <= kNodes; ++i) {
+        PlayerRecord p = makePlayer("Cap " + std::to_string(i), "Ace " + std::to_string(i), 56);
+        p.holds = 20;
+        p.credits = 5000;
+        u.players.push_back(p);
+    }
+    u.players.back().sector = 30;
+    u.ports[2].owner = static_cast<uint16_t>(u.players.size() - 1);
+    u.save(dir);
+    Script script;
+    for (char k : kLogin + "PYM57\rM56\rPYN!" + kQuit) script.emplace_back(1, k);
+    const std::vector<Script> scripts(kNodes, script);
+    auto play = [&](std::mt19937& random, std::optional<int> victim, long atMs) {
+        BbsNodes bbs(dir.path());
+        for (int i = 1; i <= kNodes; ++i) bbs.call("Cap", std::to_string(i));
+        if (victim)
+            bbs.killAt(static_cast<std::size_t>(*victim),
+                       std::chrono::steady_clock::now() + std::chrono::milliseconds(atMs));
+        const auto codes = bbs.play(scripts, random, 1);
+        bool killed = false;
+        for (int i = 0; i < kNodes; ++i) {
+            if (!codes[i]) {
+                ADD_FAILURE() << "node " << i + 1 << " hung";
+                continue;
+            }
+            if (victim && i == *victim && *codes[i] == 128 + SIGKILL) {
+                killed = true;
+                continue;
+            }
+            checkOwnEnd(*codes[i]);
+        }
+        return killed;
+    };
+    std::mt19937 random(4);
+    const auto start = std::chrono::steady_clock::now();
+    play(random, std::nullopt, 0);
+    const long length = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+    std::uniform_int_distribution<long> moment(0, length + length / 4 + 1);
+    std::uniform_int_distribution<int> node(0, kNodes - 1);
+    int kills = 0;
+    const int runs = 20 * soakFactor();
+    for (int run = 0; run < runs && !HasFailure(); ++run) {
+        const GameFiles before = GameFiles::read(dir.path());
+        const int victim = node(random);
+        if (!play(random, victim, moment(random))) continue;
+        ++kills;
+        const GameFiles afterKill = GameFiles::read(dir.path());
+        EXPECT_EQ(describeBreaches(invariantBreaches(before, afterKill)), "") << "run " << run;
+        dir.write(kDropFile, dropFileText("Cap", std::to_string(victim + 1), 1, 1, 30));
+        ChildProcess next(zarn());
+        next.send(kLogin + kQuit);
+        next.hangUp();
+        next.readToEnd(20000);
+        auto code = next.wait(1000);
+        ASSERT_TRUE(code.has_value()) << "the start-up after run " << run << " hung";
+        checkOwnEnd(*code);
+    }
+    RecordProperty("kills", kills);
+    std::printf("%d of %d runs killed a node\n", kills, runs);
 }
 
 }  // namespace

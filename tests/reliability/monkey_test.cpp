@@ -1,6 +1,8 @@
 // Random play: thousands of sessions of random keys and lines, by a handful of callers, over many
 // simulated days. No session may crash, trip a sanitizer or break the game directory's
 // invariants.
+#include "tests/support/monkey.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,62 +15,6 @@
 
 namespace vex::test {
 namespace {
-
-const char* const kCallers[] = {"Jane Doe", "Bob Roe", "Ann Ash", "Cy Cole", "Di Dee", "Ed Eel"};
-constexpr std::string_view kCommands = "ACDFILMNOPQS*#!=$?\r";
-constexpr std::string_view kMenuKeys = "123456TCFML!?XRSDPQ\r";
-
-class Monkey {
-  public:
-    explicit Monkey(unsigned seed) : random_(seed) {}
-
-    // A burst of keys: mostly commands and answers, with numbers, letters, Enter, backspace,
-    // control bytes and long lines among them.
-    std::string keys() {
-        std::string k;
-        for (int n = below(120) + 5; n > 0; --n) {
-            switch (below(12)) {
-                case 0:
-                case 1:
-                case 2:
-                    k += pick(kCommands);
-                    break;
-                case 3:
-                case 4:
-                    k += pick(kMenuKeys);
-                    break;
-                case 5:
-                    k += below(3) == 0 ? 'N' : 'Y';
-                    break;
-                case 6:
-                    k += std::to_string(below(4) == 0 ? below(70000) : below(210)) + "\r";
-                    break;
-                case 7:
-                    k += static_cast<char>('a' + below(26));
-                    break;
-                case 8:
-                    k += '\b';
-                    break;
-                case 9:
-                    k += static_cast<char>(below(4) == 0 ? 0x7F + below(129) : below(32));
-                    break;
-                case 10:
-                    k += std::string(below(80) + 1, static_cast<char>('0' + below(75))) + "\r";
-                    break;
-                default:
-                    k += "\r";
-                    break;
-            }
-        }
-        return k;
-    }
-    std::string caller() { return kCallers[below(std::size(kCallers))]; }
-    int below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
-
-  private:
-    char pick(std::string_view from) { return from[below(static_cast<int>(from.size()))]; }
-    std::mt19937 random_;
-};
 
 // Days from 1 March: month and day of the month, the weekday moving on with them.
 ClockReading dayTime(int dayNumber, Monkey& m) {

@@ -1,6 +1,8 @@
 // Callers on the nodes of a BBS playing one game at once.
 #include "tests/support/bbs_nodes.h"
 
+#include <signal.h>
+
 #include <thread>
 
 #include "common/file_names.h"
@@ -20,6 +22,10 @@ ChildProcess& BbsNodes::call(const std::string& first, const std::string& last, 
 void BbsNodes::pause(std::chrono::microseconds time) {
     const auto until = std::chrono::steady_clock::now() + time;
     do {
+        if (kill_ && std::chrono::steady_clock::now() >= kill_->second) {
+            node(kill_->first).signal(SIGKILL);
+            kill_.reset();
+        }
         for (auto& n : nodes_) n->readSome();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     } while (std::chrono::steady_clock::now() < until);

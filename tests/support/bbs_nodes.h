@@ -36,11 +36,16 @@ class BbsNodes {
     std::vector<std::optional<int>> waitAll(int timeoutMs = 60000);
     // Reads the output of every node for the time (so that no door waits on a full pipe).
     void pause(std::chrono::microseconds time);
+    // Kills the node's door (SIGKILL) once the moment has come, while playing or waiting.
+    void killAt(std::size_t node, std::chrono::steady_clock::time_point when) {
+        kill_ = {node, when};
+    }
 
   private:
     std::string game_;
     std::vector<std::unique_ptr<TempDir>> dirs_;
     std::vector<std::unique_ptr<ChildProcess>> nodes_;
+    std::optional<std::pair<std::size_t, std::chrono::steady_clock::time_point>> kill_;
 };
 
 }  // namespace vex::test
