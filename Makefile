@@ -60,10 +60,11 @@ release-configure: deps-release
 release: release-configure
 	cmake --build build-release -j$(JOBS)
 
-# On the optimised build: the door's idle, screen and hang-up figures, then the timings of the
-# telnet host on loopback.
+# On the optimised build: the door's idle, screen and hang-up figures, the shared game under
+# load, then the timings of the telnet host on loopback.
 bench: release
 	build-release/bin/door_bench
+	build-release/bin/shared_bench
 	build-release/bin/host_bench
 
 PREFIX ?= /usr/local

@@ -46,6 +46,15 @@ LockResult lockRange(int fd, int64_t start, int64_t length, bool write) {
     return errno == EAGAIN || errno == EACCES ? LockResult::Held : LockResult::Failed;
 }
 
+void unlockRange(int fd, int64_t start, int64_t length) {
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    ::fcntl(fd, F_OFD_SETLK, &fl);
+}
+
 bool rangeHeldElsewhere(int fd, int64_t start, int64_t length) {
     struct flock fl {};
     fl.l_type = F_WRLCK;

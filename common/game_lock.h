@@ -4,8 +4,9 @@
 // generator) holds the game directory and the whole lock file ZARN.LCK. A session of the shared
 // game holds the lock file's first byte for reading (so such a program keeps out while it plays),
 // the byte of its player's number for writing (one node per ship), and the game directory only
-// while it works on the game's files. Every lock is the kernel's: it goes with its descriptor, at
-// the latest when the process ends, so none outlives a crash.
+// while it works on the game's files (the second byte while it is next in line for them). Every
+// lock is the kernel's: it goes with its descriptor, at the latest when the process ends, so none
+// outlives a crash.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +20,11 @@ enum class LockResult { Taken, Held, Failed };
 // The lock file of the game directory dir ("" or "." for the current directory).
 std::string lockFilePath(const std::string& dir);
 
-// The byte of the lock file that every session of the shared game holds for reading, and the
-// byte of the ship of player n (ships are numbered from 4, so the two never meet).
+// The byte of the lock file that every session of the shared game holds for reading, the one
+// that the next session in line for the files holds for writing, and the byte of the ship of
+// player n (ships are numbered from 4, so they never meet).
 inline constexpr int64_t kSharedByte = 0;
+inline constexpr int64_t kTurnByte = 1;
 inline int64_t shipByte(uint16_t player) {
     return player;
 }
@@ -29,6 +32,7 @@ inline int64_t shipByte(uint16_t player) {
 // Locks the bytes from start (length 0: to the end, however long the file grows) of an open lock
 // file for reading or for writing, without waiting.
 LockResult lockRange(int fd, int64_t start, int64_t length, bool write);
+void unlockRange(int fd, int64_t start, int64_t length);
 // Whether a lock of another holder keeps this one from locking the bytes for writing.
 bool rangeHeldElsewhere(int fd, int64_t start, int64_t length);
 // Whether fd is still the file that path names (the same device and inode).

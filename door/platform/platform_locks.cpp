@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <mutex>
 
 #include "door/platform/platform_posix.h"
@@ -84,6 +85,30 @@ void PosixGameLocks::disarmTimer() {
     timer_settime(timer_, 0, &off, nullptr);
 }
 
+// Runs a lock call that blocks, cut short after about the given time.
+LockResult PosixGameLocks::waitInterruptibly(int milliseconds, const std::function<int()>& call) {
+    if (!armTimer(milliseconds)) return LockResult::Failed;
+    const int rc = call();
+    const int err = errno;
+    disarmTimer();
+    if (rc == 0) return LockResult::Taken;
+    return err == EINTR ? LockResult::Held : LockResult::Failed;
+}
+
+// The next in line: the one session that may take the files when they are let go, so that one
+// which lets them go and wants them straight back cannot overtake a session waiting already.
+LockResult PosixGameLocks::waitForTurn(int milliseconds) {
+    if (lockRange(lockFile_, kTurnByte, 1, true) == LockResult::Taken) return LockResult::Taken;
+    return waitInterruptibly(milliseconds, [this] {
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = kTurnByte;
+        fl.l_len = 1;
+        return ::fcntl(lockFile_, F_OFD_SETLKW, &fl);
+    });
+}
+
 LockResult PosixGameLocks::waitForDirectory(int milliseconds) {
     if (directoryFd_ < 0) {
         directoryFd_ = ::open(directory_.empty() ? "." : directory_.c_str(),
@@ -92,12 +117,7 @@ LockResult PosixGameLocks::waitForDirectory(int milliseconds) {
     }
     if (::flock(directoryFd_, LOCK_EX | LOCK_NB) == 0) return LockResult::Taken;
     if (errno != EWOULDBLOCK && errno != EINTR) return LockResult::Failed;
-    if (!armTimer(milliseconds)) return LockResult::Failed;
-    const int rc = ::flock(directoryFd_, LOCK_EX);
-    const int err = errno;
-    disarmTimer();
-    if (rc == 0) return LockResult::Taken;
-    return err == EINTR ? LockResult::Held : LockResult::Failed;
+    return waitInterruptibly(milliseconds, [this] { return ::flock(directoryFd_, LOCK_EX); });
 }
 
 // The lock file was deleted or replaced since the session joined: its locks are taken again on
@@ -119,8 +139,15 @@ LockResult PosixGameLocks::followLockFile() {
 
 LockResult PosixGameLocks::takeFiles(int milliseconds) {
     if (lockFile_ < 0) return LockResult::Failed;
+    if (!nextInLine_) {
+        const LockResult r = waitForTurn(milliseconds);
+        if (r != LockResult::Taken) return r;
+        nextInLine_ = true;
+    }
     const LockResult r = waitForDirectory(milliseconds);
     if (r != LockResult::Taken) return r;
+    unlockRange(lockFile_, kTurnByte, 1);
+    nextInLine_ = false;
     filesTaken_ = true;
     if (!isFileAt(lockFile_, lockFilePath(directory_)) && followLockFile() != LockResult::Taken) {
         releaseFiles();
@@ -151,6 +178,7 @@ void PosixGameLocks::releaseAll() {
     if (directoryFd_ >= 0) ::close(directoryFd_);
     if (lockFile_ >= 0) ::close(lockFile_);
     directoryFd_ = lockFile_ = -1;
+    nextInLine_ = false;
     ships_.clear();
 }
 

@@ -39,6 +39,7 @@ class PosixFileSystem : public FileSystem {
 // The locks of a game directory (see common/game_lock.h for which bytes mean what). A wait for
 // the files blocks in the kernel and is cut short by a timer signal to the waiting thread, so
 // the session can look at its line and clock between waits; the waits come from one thread.
+// Sessions wait in two steps: first to be next in line, then for the files themselves.
 class PosixGameLocks : public GameLocks {
   public:
     explicit PosixGameLocks(std::string directory);
@@ -54,6 +55,8 @@ class PosixGameLocks : public GameLocks {
     void releaseAll() override;
 
   private:
+    LockResult waitInterruptibly(int milliseconds, const std::function<int()>& call);
+    LockResult waitForTurn(int milliseconds);
     LockResult waitForDirectory(int milliseconds);
     LockResult followLockFile();
     bool armTimer(int milliseconds);
@@ -64,6 +67,7 @@ class PosixGameLocks : public GameLocks {
     int lockFile_ = -1;     // in the shared game: the lock file, its first byte held for reading
     int directoryFd_ = -1;  // in the shared game: locked while the session has the files
     bool filesTaken_ = false;
+    bool nextInLine_ = false;
     std::vector<uint16_t> ships_;
     timer_t timer_{};
     bool timerMade_ = false;
