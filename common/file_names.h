@@ -11,7 +11,7 @@ inline constexpr char kLogFile[] = "ZARN.LOG";
 inline constexpr char kScoreFile[] = "SCORES.DAT";
 inline constexpr char kWinnerFile[] = "WINNER.FLG";
 inline constexpr char kDropFile[] = "DORINFO1.DEF";
-// Held locked by a session (or the generator) for its whole run; never deleted.
+// The game's lock file (which byte means what: common/game_lock.h); the programs never delete it.
 inline constexpr char kLockFile[] = "ZARN.LCK";
 
 }  // namespace vex
