@@ -17,6 +17,15 @@ namespace {
 // How often a lock file that keeps being replaced under the lock is followed before giving up.
 constexpr int kFollowAttempts = 100;
 
+struct flock lockOf(short type, int64_t start, int64_t length) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    return fl;
+}
+
 void closeKeepingErrno(int fd) {
     const int saved = errno;
     ::close(fd);
@@ -33,11 +42,7 @@ std::string lockFilePath(const std::string& dir) {
 // Open-file-description locks: two opens conflict even inside one process, and the kernel drops
 // them with the last descriptor of their open.
 LockResult lockRange(int fd, int64_t start, int64_t length, bool write) {
-    struct flock fl {};
-    fl.l_type = write ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = length;
+    struct flock fl = lockOf(write ? F_WRLCK : F_RDLCK, start, length);
     int rc;
     do {
         rc = ::fcntl(fd, F_OFD_SETLK, &fl);
@@ -46,21 +51,18 @@ LockResult lockRange(int fd, int64_t start, int64_t length, bool write) {
     return errno == EAGAIN || errno == EACCES ? LockResult::Held : LockResult::Failed;
 }
 
+int waitForRange(int fd, int64_t start, int64_t length) {
+    struct flock fl = lockOf(F_WRLCK, start, length);
+    return ::fcntl(fd, F_OFD_SETLKW, &fl);
+}
+
 void unlockRange(int fd, int64_t start, int64_t length) {
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = length;
+    struct flock fl = lockOf(F_UNLCK, start, length);
     ::fcntl(fd, F_OFD_SETLK, &fl);
 }
 
 bool rangeHeldElsewhere(int fd, int64_t start, int64_t length) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = length;
+    struct flock fl = lockOf(F_WRLCK, start, length);
     if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return true;  // cannot tell: take it as held
     return fl.l_type != F_UNLCK;
 }

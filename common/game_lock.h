@@ -32,6 +32,9 @@ inline int64_t shipByte(uint16_t player) {
 // Locks the bytes from start (length 0: to the end, however long the file grows) of an open lock
 // file for reading or for writing, without waiting.
 LockResult lockRange(int fd, int64_t start, int64_t length, bool write);
+// Locks the bytes for writing, waiting as long as another holder has them: 0 once they are
+// locked, -1 with errno EINTR when a signal cut the wait short.
+int waitForRange(int fd, int64_t start, int64_t length);
 void unlockRange(int fd, int64_t start, int64_t length);
 // Whether a lock of another holder keeps this one from locking the bytes for writing.
 bool rangeHeldElsewhere(int fd, int64_t start, int64_t length);

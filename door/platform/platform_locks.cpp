@@ -99,14 +99,8 @@ LockResult PosixGameLocks::waitInterruptibly(int milliseconds, const std::functi
 // which lets them go and wants them straight back cannot overtake a session waiting already.
 LockResult PosixGameLocks::waitForTurn(int milliseconds) {
     if (lockRange(lockFile_, kTurnByte, 1, true) == LockResult::Taken) return LockResult::Taken;
-    return waitInterruptibly(milliseconds, [this] {
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = kTurnByte;
-        fl.l_len = 1;
-        return ::fcntl(lockFile_, F_OFD_SETLKW, &fl);
-    });
+    return waitInterruptibly(milliseconds,
+                             [this] { return waitForRange(lockFile_, kTurnByte, 1); });
 }
 
 LockResult PosixGameLocks::waitForDirectory(int milliseconds) {

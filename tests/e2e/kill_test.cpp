@@ -101,21 +101,26 @@ class KilledAtAnyMoment : public ::testing::Test {
             const GameFiles before = GameFiles::read(dir.path());
             if (!runKilledAfter(keys, std::chrono::milliseconds(moment(random)))) continue;
             ++kills;
-            const GameFiles afterKill = GameFiles::read(dir.path());
-            EXPECT_EQ(describeBreaches(invariantBreaches(before, afterKill)), "") << "run " << run;
-            ChildProcess next(zarn());
-            next.send(kLogin + kQuit);
-            next.hangUp();
-            next.readToEnd(20000);
-            auto code = next.wait(1000);
-            ASSERT_TRUE(code.has_value()) << "the start-up after run " << run << " hung";
-            checkOwnEnd(*code);
-            EXPECT_EQ(describeBreaches(invariantBreaches(afterKill, GameFiles::read(dir.path()))),
-                      "")
-                << "after run " << run;
+            checkAfterKill(before, run);
         }
         RecordProperty("kills", kills);
         std::printf("%d of %d runs killed\n", kills, runs);
+    }
+
+    // After a kill the game keeps its invariants, and the next start-up (of the caller the drop
+    // file names) plays a session to its end.
+    void checkAfterKill(const GameFiles& before, int run) {
+        const GameFiles afterKill = GameFiles::read(dir.path());
+        EXPECT_EQ(describeBreaches(invariantBreaches(before, afterKill)), "") << "run " << run;
+        ChildProcess next(zarn());
+        next.send(kLogin + kQuit);
+        next.hangUp();
+        next.readToEnd(20000);
+        auto code = next.wait(1000);
+        ASSERT_TRUE(code.has_value()) << "the start-up after run " << run << " hung";
+        checkOwnEnd(*code);
+        EXPECT_EQ(describeBreaches(invariantBreaches(afterKill, GameFiles::read(dir.path()))), "")
+            << "after run " << run;
     }
 
     TempDir dir;
@@ -201,16 +206,8 @@ TEST_F(KilledAtAnyMoment, OneNodeOfTheSharedGame) {
         const int victim = node(random);
         if (!play(random, victim, moment(random))) continue;
         ++kills;
-        const GameFiles afterKill = GameFiles::read(dir.path());
-        EXPECT_EQ(describeBreaches(invariantBreaches(before, afterKill)), "") << "run " << run;
         dir.write(kDropFile, dropFileText("Cap", std::to_string(victim + 1), 1, 1, 30));
-        ChildProcess next(zarn());
-        next.send(kLogin + kQuit);
-        next.hangUp();
-        next.readToEnd(20000);
-        auto code = next.wait(1000);
-        ASSERT_TRUE(code.has_value()) << "the start-up after run " << run << " hung";
-        checkOwnEnd(*code);
+        checkAfterKill(before, run);
     }
     RecordProperty("kills", kills);
     std::printf("%d of %d runs killed a node\n", kills, runs);
