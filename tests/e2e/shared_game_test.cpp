@@ -47,12 +47,13 @@ struct Game {
         std::sort(out.begin(), out.end());
         return out;
     }
-    // Sends the keys and reads until the next command prompt.
-    void command(ChildProcess& p, const std::string& keys) {
+    // Sends the keys and reads until the answer holds the marker; whether it came.
+    bool command(ChildProcess& p, const std::string& keys, const std::string& marker) {
         const std::size_t from = p.output().size();
         p.send(keys);
-        for (int i = 0; i < 200 && p.output().find(kPrompt, from) == std::string::npos; ++i)
+        for (int i = 0; i < 200 && p.output().find(marker, from) == std::string::npos; ++i)
             p.readSome(100);
+        return p.output().find(marker, from) != std::string::npos;
     }
     void quit(ChildProcess& p) {
         p.send("QY");
@@ -113,9 +114,7 @@ TEST(SharedGame, ACallerWhoseShipIsInPlayOnAnotherNodeIsSentAway) {
         << visible(second.output());
     EXPECT_EQ(g.files(), before);
     // The first session plays on.
-    const std::size_t from = first.output().size();
-    g.command(first, "\r");
-    EXPECT_NE(first.output().find("Sector:  20", from), std::string::npos);
+    EXPECT_TRUE(g.command(first, "\r", "Sector:  20"));
     g.quit(first);
 }
 
