@@ -2,7 +2,6 @@
 #include "common/game_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,16 +94,14 @@ LockResult lockFileRange(const std::string& path, int64_t start, int64_t length,
     return LockResult::Failed;
 }
 
-LockResult lockDirectory(const std::string& dir, int& fd) {
+LockResult markDirectory(const std::string& dir, int64_t mark, int64_t from, int64_t count,
+                         int& fd) {
     fd = -1;
     int d = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d < 0) return LockResult::Failed;
-    int rc;
-    do {
-        rc = ::flock(d, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        const LockResult r = errno == EWOULDBLOCK ? LockResult::Held : LockResult::Failed;
+    LockResult r = lockRange(d, mark, 1, false);
+    if (r == LockResult::Taken && rangeHeldElsewhere(d, from, count)) r = LockResult::Held;
+    if (r != LockResult::Taken) {
         closeKeepingErrno(d);
         return r;
     }
@@ -112,14 +109,15 @@ LockResult lockDirectory(const std::string& dir, int& fd) {
     return LockResult::Taken;
 }
 
-// The directory first: a session of the shared game at work on the files holds it, and one
-// between two commands holds the lock file's first byte.
-GameLock::GameLock(const std::string& dir) : result_(lockDirectory(dir, directory_)) {
+// The lock file first, where a session of the shared game holds its bytes; then the directory,
+// for any session on a lock file that was deleted since.
+GameLock::GameLock(const std::string& dir)
+    : result_(lockFileRange(lockFilePath(dir), 0, 0, true, file_)) {
     if (result_ == LockResult::Taken) {
-        result_ = lockFileRange(lockFilePath(dir), 0, 0, true, file_);
+        result_ = markDirectory(dir, kAloneMark, 0, kMarkCount, directory_);
         if (result_ != LockResult::Taken) {
-            closeKeepingErrno(directory_);
-            directory_ = -1;
+            closeKeepingErrno(file_);
+            file_ = -1;
         }
     }
     if (result_ == LockResult::Failed) error_ = errno;

@@ -1,12 +1,17 @@
 // The game directory's locks: which sessions and programs may use the game's files at one time.
 //
-// A program that has the game to itself (a session in the one-caller-at-a-time way, or the
-// generator) holds the game directory and the whole lock file ZARN.LCK. A session of the shared
-// game holds the lock file's first byte for reading (so such a program keeps out while it plays),
-// the byte of its player's number for writing (one node per ship), and the game directory only
-// while it works on the game's files (the second byte while it is next in line for them). Every
-// lock is the kernel's: it goes with its descriptor, at the latest when the process ends, so none
-// outlives a crash.
+// All of them are the kernel's record locks, so each goes with its descriptor, at the latest when
+// the process ends, and none outlives a crash. They lie on two things:
+//
+// - the lock file ZARN.LCK, where they queue and wait: a program that has the game to itself (a
+//   session in the one-caller-at-a-time way, or the generator) write-locks all of it; a session
+//   of the shared game read-locks byte 0 for its whole run, write-locks byte 1 while it is next in
+//   line for the files, byte 2 while it works on them, and byte n while it plays player n's ship;
+// - the game directory itself, which no sysop can delete from under a session as he can the lock
+//   file: it carries read locks only, which others can see. Byte 0 is held by a program that has
+//   the game to itself, byte 1 by a session of the shared game, byte 2 by the session at work on
+//   the files. Each looks there for the others once its lock on the lock file is taken, so two
+//   sessions on two lock files (one deleted and made again meanwhile) still keep apart.
 #pragma once
 
 #include <cstdint>
@@ -20,17 +25,21 @@ enum class LockResult { Taken, Held, Failed };
 // The lock file of the game directory dir ("" or "." for the current directory).
 std::string lockFilePath(const std::string& dir);
 
-// The byte of the lock file that every session of the shared game holds for reading, the one
-// that the next session in line for the files holds for writing, and the byte of the ship of
-// player n (ships are numbered from 4, so they never meet).
+// Bytes of the lock file (ships are numbered from 4, so they never meet the others).
 inline constexpr int64_t kSharedByte = 0;
 inline constexpr int64_t kTurnByte = 1;
+inline constexpr int64_t kFilesByte = 2;
 inline int64_t shipByte(uint16_t player) {
     return player;
 }
+// Bytes of the game directory.
+inline constexpr int64_t kAloneMark = 0;
+inline constexpr int64_t kSharedMark = 1;
+inline constexpr int64_t kWorkingMark = 2;
+inline constexpr int64_t kMarkCount = 3;
 
-// Locks the bytes from start (length 0: to the end, however long the file grows) of an open lock
-// file for reading or for writing, without waiting.
+// Locks the bytes from start (length 0: to the end, however long the file grows) of an open file
+// for reading or for writing, without waiting.
 LockResult lockRange(int fd, int64_t start, int64_t length, bool write);
 // Locks the bytes for writing, waiting as long as another holder has them: 0 once they are
 // locked, -1 with errno EINTR when a signal cut the wait short.
@@ -46,9 +55,10 @@ bool isFileAt(int fd, const std::string& path);
 // unless the result is Taken.
 LockResult lockFileRange(const std::string& path, int64_t start, int64_t length, bool write,
                          int& fd);
-// The game directory itself, for this holder alone, without waiting: deleting files cannot undo
-// this lock. fd is -1 unless the result is Taken.
-LockResult lockDirectory(const std::string& dir, int& fd);
+// Opens the game directory and read-locks its byte `mark`; Held when another holder has any of
+// the bytes in [from, from + count) locked. fd is -1 unless the result is Taken.
+LockResult markDirectory(const std::string& dir, int64_t mark, int64_t from, int64_t count,
+                         int& fd);
 
 // The game for one program alone, for as long as the object lives: Held while another program or
 // session, of the shared game or not, is in it.
@@ -63,8 +73,8 @@ class GameLock {
     int error() const { return error_; }
 
   private:
-    int directory_ = -1;
     int file_ = -1;
+    int directory_ = -1;
     LockResult result_;
     int error_ = 0;
 };

@@ -1,7 +1,6 @@
 // The locks of a game directory on Linux, and the wait for the files of the shared game.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,14 +52,21 @@ LockResult PosixGameLocks::holdGame() {
     return r;
 }
 
+// The lock file's first byte keeps out a program that wants the game to itself and comes later;
+// the directory's mark shows one that came earlier, on a lock file deleted since.
 LockResult PosixGameLocks::joinShared() {
-    int fd = -1;
-    const LockResult r = lockFileRange(lockFilePath(directory_), kSharedByte, 1, false, fd);
-    if (r == LockResult::Taken) {
-        if (lockFile_ >= 0) ::close(lockFile_);
-        lockFile_ = fd;
+    int file = -1, dir = -1;
+    LockResult r = lockFileRange(lockFilePath(directory_), kSharedByte, 1, false, file);
+    if (r != LockResult::Taken) return r;
+    r = markDirectory(directory_, kSharedMark, kAloneMark, 1, dir);
+    if (r != LockResult::Taken) {
+        ::close(file);
+        return r;
     }
-    return r;
+    releaseAll();
+    lockFile_ = file;
+    directoryFd_ = dir;
+    return LockResult::Taken;
 }
 
 // A periodic timer, so that a signal that comes just before the wait begins is followed by
@@ -85,37 +91,19 @@ void PosixGameLocks::disarmTimer() {
     timer_settime(timer_, 0, &off, nullptr);
 }
 
-// Runs a lock call that blocks, cut short after about the given time.
-LockResult PosixGameLocks::waitInterruptibly(int milliseconds, const std::function<int()>& call) {
+// A byte of the lock file for writing, waiting about the given time at most.
+LockResult PosixGameLocks::waitForByte(int64_t byte, int milliseconds) {
+    if (lockRange(lockFile_, byte, 1, true) == LockResult::Taken) return LockResult::Taken;
     if (!armTimer(milliseconds)) return LockResult::Failed;
-    const int rc = call();
+    const int rc = waitForRange(lockFile_, byte, 1);
     const int err = errno;
     disarmTimer();
     if (rc == 0) return LockResult::Taken;
     return err == EINTR ? LockResult::Held : LockResult::Failed;
 }
 
-// The next in line: the one session that may take the files when they are let go, so that one
-// which lets them go and wants them straight back cannot overtake a session waiting already.
-LockResult PosixGameLocks::waitForTurn(int milliseconds) {
-    if (lockRange(lockFile_, kTurnByte, 1, true) == LockResult::Taken) return LockResult::Taken;
-    return waitInterruptibly(milliseconds,
-                             [this] { return waitForRange(lockFile_, kTurnByte, 1); });
-}
-
-LockResult PosixGameLocks::waitForDirectory(int milliseconds) {
-    if (directoryFd_ < 0) {
-        directoryFd_ = ::open(directory_.empty() ? "." : directory_.c_str(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (directoryFd_ < 0) return LockResult::Failed;
-    }
-    if (::flock(directoryFd_, LOCK_EX | LOCK_NB) == 0) return LockResult::Taken;
-    if (errno != EWOULDBLOCK && errno != EINTR) return LockResult::Failed;
-    return waitInterruptibly(milliseconds, [this] { return ::flock(directoryFd_, LOCK_EX); });
-}
-
 // The lock file was deleted or replaced since the session joined: its locks are taken again on
-// the file that the name points to now, so that sessions which start from here on see them.
+// the file that the name points to now, where the sessions that came since have theirs.
 LockResult PosixGameLocks::followLockFile() {
     int fd = -1;
     const LockResult r = lockFileRange(lockFilePath(directory_), kSharedByte, 1, false, fd);
@@ -126,32 +114,49 @@ LockResult PosixGameLocks::followLockFile() {
             return LockResult::Failed;
         }
     }
-    ::close(lockFile_);
+    ::close(lockFile_);  // and with it the place in line
     lockFile_ = fd;
+    nextInLine_ = false;
     return LockResult::Taken;
 }
 
+// In line first, so that a session which lets the files go and wants them straight back cannot
+// overtake one that waits already; then the files; then the directory's mark, which no other
+// session may hold meanwhile. One does only while it works under a lock file that has been
+// replaced since: this session then steps back and lets it finish.
 LockResult PosixGameLocks::takeFiles(int milliseconds) {
     if (lockFile_ < 0) return LockResult::Failed;
+    if (!isFileAt(lockFile_, lockFilePath(directory_)) && followLockFile() != LockResult::Taken)
+        return LockResult::Failed;
     if (!nextInLine_) {
-        const LockResult r = waitForTurn(milliseconds);
+        const LockResult r = waitForByte(kTurnByte, milliseconds);
         if (r != LockResult::Taken) return r;
         nextInLine_ = true;
     }
-    const LockResult r = waitForDirectory(milliseconds);
+    const LockResult r = waitForByte(kFilesByte, milliseconds);
     if (r != LockResult::Taken) return r;
     unlockRange(lockFile_, kTurnByte, 1);
     nextInLine_ = false;
-    filesTaken_ = true;
-    if (!isFileAt(lockFile_, lockFilePath(directory_)) && followLockFile() != LockResult::Taken) {
-        releaseFiles();
+    if (lockRange(directoryFd_, kWorkingMark, 1, false) != LockResult::Taken) {
+        unlockRange(lockFile_, kFilesByte, 1);
         return LockResult::Failed;
     }
+    if (rangeHeldElsewhere(directoryFd_, kWorkingMark, 1)) {
+        unlockRange(directoryFd_, kWorkingMark, 1);
+        unlockRange(lockFile_, kFilesByte, 1);
+        // Two sessions that met this way step back for different times.
+        const timespec pause = fromMilliseconds(1 + getpid() % 10);
+        nanosleep(&pause, nullptr);
+        return LockResult::Held;
+    }
+    filesTaken_ = true;
     return LockResult::Taken;
 }
 
 void PosixGameLocks::releaseFiles() {
-    if (filesTaken_) ::flock(directoryFd_, LOCK_UN);
+    if (!filesTaken_) return;
+    unlockRange(directoryFd_, kWorkingMark, 1);
+    unlockRange(lockFile_, kFilesByte, 1);
     filesTaken_ = false;
 }
 
@@ -168,11 +173,10 @@ bool PosixGameLocks::shipInPlayElsewhere(uint16_t player) {
 
 void PosixGameLocks::releaseAll() {
     game_.reset();
-    releaseFiles();
     if (directoryFd_ >= 0) ::close(directoryFd_);
     if (lockFile_ >= 0) ::close(lockFile_);
     directoryFd_ = lockFile_ = -1;
-    nextInLine_ = false;
+    filesTaken_ = nextInLine_ = false;
     ships_.clear();
 }
 

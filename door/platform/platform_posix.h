@@ -39,7 +39,6 @@ class PosixFileSystem : public FileSystem {
 // The locks of a game directory (see common/game_lock.h for which bytes mean what). A wait for
 // the files blocks in the kernel and is cut short by a timer signal to the waiting thread, so
 // the session can look at its line and clock between waits; the waits come from one thread.
-// Sessions wait in two steps: first to be next in line, then for the files themselves.
 class PosixGameLocks : public GameLocks {
   public:
     explicit PosixGameLocks(std::string directory);
@@ -55,19 +54,18 @@ class PosixGameLocks : public GameLocks {
     void releaseAll() override;
 
   private:
-    LockResult waitInterruptibly(int milliseconds, const std::function<int()>& call);
-    LockResult waitForTurn(int milliseconds);
-    LockResult waitForDirectory(int milliseconds);
+    LockResult waitForByte(int64_t byte, int milliseconds);
     LockResult followLockFile();
     bool armTimer(int milliseconds);
     void disarmTimer();
 
     std::string directory_;
     std::unique_ptr<GameLock> game_;
-    int lockFile_ = -1;     // in the shared game: the lock file, its first byte held for reading
-    int directoryFd_ = -1;  // in the shared game: locked while the session has the files
-    bool filesTaken_ = false;
+    // In the shared game: the lock file and the game directory, with the session's locks.
+    int lockFile_ = -1;
+    int directoryFd_ = -1;
     bool nextInLine_ = false;
+    bool filesTaken_ = false;
     std::vector<uint16_t> ships_;
     timer_t timer_{};
     bool timerMade_ = false;

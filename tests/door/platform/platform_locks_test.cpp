@@ -37,6 +37,7 @@ struct Sessions {
     }
 };
 
+// Whether or not the lock file was deleted after the first came in (a sysop's old habit).
 TEST(GameLocks, ASessionAloneAndSharedSessionsNeverMeet) {
     struct Case {
         Holder holder;
@@ -50,22 +51,29 @@ TEST(GameLocks, ASessionAloneAndSharedSessionsNeverMeet) {
         {Holder::SharedIdle, LockResult::Held, LockResult::Taken, LockResult::Taken},
         {Holder::SharedAtWork, LockResult::Held, LockResult::Taken, LockResult::Held},
     };
-    for (const Case& tc : cases) {
-        SCOPED_TRACE(static_cast<int>(tc.holder));
-        {
+    for (bool deleted : {false, true}) {
+        for (const Case& tc : cases) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(tc.holder)) +
+                         (deleted ? ", lock file deleted" : ""));
+            auto enter = [&](Sessions& s) {
+                s.enter(tc.holder);
+                if (deleted) std::remove(s.dir.file(kLockFile).c_str());
+            };
+            {
+                Sessions s;
+                enter(s);
+                EXPECT_EQ(GameLock(s.dir.path()).result(), tc.alone);  // the generator's lock
+                EXPECT_EQ(s.second.holdGame(), tc.alone);
+            }
             Sessions s;
-            s.enter(tc.holder);
-            EXPECT_EQ(GameLock(s.dir.path()).result(), tc.alone);  // the generator's lock
-            EXPECT_EQ(s.second.holdGame(), tc.alone);
+            enter(s);
+            EXPECT_EQ(s.second.joinShared(), tc.shared);
+            EXPECT_EQ(s.second.takeFiles(50), tc.files);
+            // Whatever the first held goes with it, as with the end of its process.
+            s.first.reset();
+            s.second.releaseAll();
+            EXPECT_EQ(s.second.holdGame(), LockResult::Taken);
         }
-        Sessions s;
-        s.enter(tc.holder);
-        EXPECT_EQ(s.second.joinShared(), tc.shared);
-        EXPECT_EQ(s.second.takeFiles(50), tc.files);
-        // Whatever the first held goes with it, as with the end of its process.
-        s.first.reset();
-        s.second.releaseAll();
-        EXPECT_EQ(s.second.holdGame(), LockResult::Taken);
     }
 }
 
@@ -95,16 +103,6 @@ TEST(GameLocks, AShipIsInPlayOnOneNodeAtATime) {
     EXPECT_EQ(s.second.holdShip(10), LockResult::Taken);
     s.first.reset();
     EXPECT_EQ(s.second.holdShip(9), LockResult::Taken);
-}
-
-TEST(GameLocks, ADeletedLockFileLetsNoSecondGameIn) {
-    test::TempDir dir;
-    GameLock first(dir.path());
-    ASSERT_EQ(first.result(), LockResult::Taken);
-    ASSERT_EQ(std::remove(dir.file(kLockFile).c_str()), 0);
-    PosixGameLocks second(dir.path());
-    EXPECT_EQ(second.holdGame(), LockResult::Held);
-    EXPECT_EQ(GameLock(dir.path()).result(), LockResult::Held);
 }
 
 // A session of the shared game takes its locks over to the new lock file with the files, so
