@@ -65,25 +65,11 @@ class TimedLocks : public vex::GameLocks {
     Clock::time_point heldSince_{};
 };
 
-// The real platform with the timed locks in place of its own.
-class TimedPlatform : public vex::Platform {
+// The real platform with its locks timed.
+class TimedPlatform : public vex::PosixPlatform {
   public:
-    TimedPlatform() : locks(inner_.gameLocks()) {}
-    vex::Clock& clock() override { return inner_.clock(); }
-    vex::FileSystem& files() override { return inner_.files(); }
+    TimedPlatform() : vex::PosixPlatform("."), locks(vex::PosixPlatform::gameLocks()) {}
     vex::GameLocks& gameLocks() override { return locks; }
-    vex::TickSource& ticks() override { return inner_.ticks(); }
-    vex::CallerLine& callerLine() override { return inner_.callerLine(); }
-    vex::LocalConsole* localConsole(bool localMode) override {
-        return inner_.localConsole(localMode);
-    }
-    void waitForInput(int milliseconds) override { inner_.waitForInput(milliseconds); }
-    bool stopRequested() override { return inner_.stopRequested(); }
-
-  private:
-    vex::PosixPlatform inner_{"."};
-
-  public:
     TimedLocks locks;
 };
 
