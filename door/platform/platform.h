@@ -71,12 +71,21 @@ class FileSystem {
   public:
     using Handle = int;
     virtual ~FileSystem() = default;
+    // Every way of opening a file refuses one that is not a regular file (a device, FIFO, socket
+    // or directory, also behind a symbolic link), without waiting on it or changing it.
     virtual std::optional<Handle> open(std::string_view name, bool writable) = 0;
     // Creates the file empty (an existing one is truncated), open for reading and writing.
     virtual std::optional<Handle> create(std::string_view name) = 0;
     // Bytes transferred, or -1 when the system refuses.
     virtual long read(Handle h, uint64_t offset, std::span<uint8_t> out) = 0;
     virtual long write(Handle h, uint64_t offset, std::span<const uint8_t> in) = 0;
+    // Opens the named file to append to, creating it empty when it is missing. Each append goes
+    // at the end the file has at that moment: a file cut back by another program goes on from
+    // its new end, and two writers add to it without writing over each other.
+    virtual std::optional<Handle> openToAppend(std::string_view name) = 0;
+    // Writes the bytes in one write at the end of a file opened to append: the number stored
+    // (fewer when the disk fills up), or -1 when the system refuses.
+    virtual long append(Handle h, std::span<const uint8_t> in) = 0;
     virtual std::optional<uint64_t> size(Handle h) = 0;
     // Cuts the file back to `size` bytes; false when the system refuses.
     virtual bool truncate(Handle h, uint64_t size) = 0;

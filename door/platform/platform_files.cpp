@@ -18,20 +18,40 @@ std::string PosixFileSystem::path(std::string_view name) const {
     return directory_ + "/" + std::string(name);
 }
 
-std::optional<FileSystem::Handle> PosixFileSystem::open(std::string_view name, bool writable) {
-    int fd = ::open(path(name).c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+namespace {
+
+// Opens without waiting (a FIFO would hold open() until a writer came) and keeps the descriptor
+// only when it is a regular file; anything else (a device, FIFO, socket or directory) is closed
+// unread and untouched.
+int openRegular(const std::string& path, int flags, mode_t mode = 0) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return std::nullopt;
+        return -1;
     }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl != -1) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return fd;
 }
 
-std::optional<FileSystem::Handle> PosixFileSystem::create(std::string_view name) {
-    int fd = ::open(path(name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}  // namespace
+
+std::optional<FileSystem::Handle> PosixFileSystem::open(std::string_view name, bool writable) {
+    int fd = openRegular(path(name), writable ? O_RDWR : O_RDONLY);
     if (fd < 0) return std::nullopt;
+    return fd;
+}
+
+// Truncated only once it is known to be a regular file.
+std::optional<FileSystem::Handle> PosixFileSystem::create(std::string_view name) {
+    int fd = openRegular(path(name), O_RDWR | O_CREAT, 0666);
+    if (fd < 0) return std::nullopt;
+    if (::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
     return fd;
 }
 
@@ -58,6 +78,21 @@ long PosixFileSystem::write(Handle h, uint64_t offset, std::span<const uint8_t> 
         done += static_cast<std::size_t>(n);
     }
     return static_cast<long>(done);
+}
+
+std::optional<FileSystem::Handle> PosixFileSystem::openToAppend(std::string_view name) {
+    int fd = openRegular(path(name), O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (fd < 0) return std::nullopt;
+    return fd;
+}
+
+// One write only: a second one for the rest could land after another writer's bytes.
+long PosixFileSystem::append(Handle h, std::span<const uint8_t> in) {
+    for (;;) {
+        ssize_t n = ::write(h, in.data(), in.size());
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 ? -1 : static_cast<long>(n);
+    }
 }
 
 std::optional<uint64_t> PosixFileSystem::size(Handle h) {

@@ -43,8 +43,10 @@ bool openDataFiles(Door& door) {
         if (!h) return false;
         door.records.attach(which, *h);
     }
-    auto log = openOrCreate(fs, kLogFile);
-    return log && door.log.attach(*log);
+    auto log = fs.openToAppend(kLogFile);
+    if (!log) return false;
+    door.log.attach(*log);
+    return true;
 }
 
 void startDoor(Door& door, const DoorOptions& options) {

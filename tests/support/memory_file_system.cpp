@@ -13,6 +13,22 @@ std::optional<FileSystem::Handle> MemoryFileSystem::open(std::string_view name, 
     return h;
 }
 
+std::optional<FileSystem::Handle> MemoryFileSystem::openToAppend(std::string_view name) {
+    auto it = files_.find(name);
+    if (it == files_.end())
+        it = files_.emplace(std::string(name), std::make_shared<std::string>()).first;
+    Handle h = next_++;
+    handles_[h] = OpenFile{it->second, true};
+    return h;
+}
+
+long MemoryFileSystem::append(Handle h, std::span<const uint8_t> in) {
+    OpenFile* f = find(h);
+    if (!f || !f->writable) return -1;
+    f->data->append(reinterpret_cast<const char*>(in.data()), in.size());
+    return static_cast<long>(in.size());
+}
+
 std::optional<FileSystem::Handle> MemoryFileSystem::create(std::string_view name) {
     auto it = files_.find(name);
     std::shared_ptr<std::string> data;

@@ -19,6 +19,8 @@ class MemoryFileSystem : public FileSystem {
     std::optional<Handle> create(std::string_view name) override;
     long read(Handle h, uint64_t offset, std::span<uint8_t> out) override;
     long write(Handle h, uint64_t offset, std::span<const uint8_t> in) override;
+    std::optional<Handle> openToAppend(std::string_view name) override;
+    long append(Handle h, std::span<const uint8_t> in) override;
     std::optional<uint64_t> size(Handle h) override;
     bool truncate(Handle h, uint64_t size) override;
     void close(Handle h) override;
