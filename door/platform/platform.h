@@ -93,6 +93,9 @@ class FileSystem {
     virtual bool remove(std::string_view name) = 0;
     // Names of the regular files in the game directory.
     virtual std::vector<std::string> list() = 0;
+    // Names of what else the game directory holds: directories, devices, FIFOs and sockets (a
+    // symbolic link counts as what it leads to).
+    virtual std::vector<std::string> listSpecial() = 0;
     // Names of the regular files in the named directory; nullopt when it is not a directory.
     virtual std::optional<std::vector<std::string>> listDirectory(std::string_view name) = 0;
     // Takes the exclusive lock on the named file (created when missing); it lasts while the

@@ -115,7 +115,9 @@ bool PosixFileSystem::remove(std::string_view name) {
 
 namespace {
 
-std::optional<std::vector<std::string>> regularFiles(const std::string& dirPath) {
+// The names in a directory whose entry (followed through a link) is, or is not, a regular file;
+// a link that leads nowhere is neither.
+std::optional<std::vector<std::string>> entries(const std::string& dirPath, bool regular) {
     DIR* dir = ::opendir(dirPath.c_str());
     if (!dir) return std::nullopt;
     std::vector<std::string> names;
@@ -124,7 +126,9 @@ std::optional<std::vector<std::string>> regularFiles(const std::string& dirPath)
         if (name == "." || name == "..") continue;
         struct stat st {};
         std::string full = dirPath + "/" + name;
-        if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+        if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) == regular) {
+            names.push_back(name);
+        }
     }
     ::closedir(dir);
     return names;
@@ -133,12 +137,17 @@ std::optional<std::vector<std::string>> regularFiles(const std::string& dirPath)
 }  // namespace
 
 std::vector<std::string> PosixFileSystem::list() {
-    auto names = regularFiles(directory_.empty() ? "." : directory_);
+    auto names = entries(directory_.empty() ? "." : directory_, true);
+    return names ? *names : std::vector<std::string>{};
+}
+
+std::vector<std::string> PosixFileSystem::listSpecial() {
+    auto names = entries(directory_.empty() ? "." : directory_, false);
     return names ? *names : std::vector<std::string>{};
 }
 
 std::optional<std::vector<std::string>> PosixFileSystem::listDirectory(std::string_view name) {
-    return regularFiles(name.empty() ? path(".") : path(name));
+    return entries(name.empty() ? path(".") : path(name), true);
 }
 
 LockResult PosixFileSystem::lock(std::string_view name, Handle& handle) {

@@ -5,6 +5,7 @@
 
 #include "common/date_word.h"
 #include "common/file_names.h"
+#include "door/data/daily_flags.h"
 #include "door/session/drop_file.h"
 #include "door/session/drop_file_locator.h"
 
@@ -65,8 +66,11 @@ void startDoor(Door& door, const DoorOptions& options) {
     LockResult locked = door.platform.files().lock(kLockFile, lock);
     if (locked == LockResult::Failed) door.endSession(exitcode::kStartup);
     if (locked == LockResult::Taken) door.gameLock = lock;
-    // 3. The data files.
-    if (locked == LockResult::Taken && !openDataFiles(door)) door.endSession(exitcode::kStartup);
+    // 3. The data files; a flag file that is not a regular file is as unusable as they are.
+    if (locked == LockResult::Taken &&
+        (!openDataFiles(door) || !flagFilesAreRegular(door.platform.files()))) {
+        door.endSession(exitcode::kStartup);
+    }
     // 4. The line; a drop file without all twelve lines is malformed.
     auto port = drop.comPort();
     if (drop.lineCount() < 12 || !port) door.endSession(exitcode::kStartup);

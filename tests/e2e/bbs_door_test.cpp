@@ -1,6 +1,7 @@
 // zarn started the way Linux BBS software starts a native door: the caller's line on a
 // pseudo-terminal left in cooked mode, the drop file somewhere else, named by the argument.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -69,12 +70,15 @@ TEST(BbsDoor, FindsTheDropFileTheArgumentNames) {
     }
 }
 
+// A FIFO in place of the drop file would hold a plain open() until some writer came.
 TEST(BbsDoor, NoDropFileIsAStartUpFailure) {
-    TempDir game, node, two;
+    TempDir game, node, two, fifo;
     Universe::basic().save(game);
     two.write("DORINFO2.DEF", lfDropFile());
     two.write("DORINFO3.DEF", lfDropFile());
-    const std::string arguments[] = {node.path(), node.file("DORINFO1.DEF"), two.path()};
+    ASSERT_EQ(mkfifo(fifo.file("DORINFO1.DEF").c_str(), 0600), 0);
+    const std::string arguments[] = {node.path(), node.file("DORINFO1.DEF"), two.path(),
+                                     fifo.file("DORINFO1.DEF"), fifo.path()};
     for (const std::string& argument : arguments) {
         SCOPED_TRACE(argument);
         auto before = snapshot(game);

@@ -2,7 +2,12 @@
 // hook, the banner and the time check, with every exit code they can give.
 #include "door/session/startup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -120,6 +125,79 @@ TEST_F(StartupTest, StartUpFaultsEndSilentlyWithCode1) {
         EXPECT_EQ(t.fx.platform.ticker.installs, c.hookInstalled ? 1 : 0) << c.what;
         EXPECT_EQ(t.fx.platform.ticker.removals, c.hookInstalled ? 1 : 0) << c.what;
     }
+}
+
+// Sysops link game directories and files; anything that is not a regular file is refused before
+// it is opened for good, written or truncated.
+TEST_F(StartupTest, ADataFileOrFlagFileThatIsNoRegularFileEndsTheStartUpUntouched) {
+    enum class Kind { Fifo, FifoWithReader, LinkToDevZero, Directory, Socket };
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {
+        {kPlayerFile, Kind::Fifo},        {kSectorFile, Kind::LinkToDevZero},
+        {kPlanetFile, Kind::Socket},      {kPortFile, Kind::FifoWithReader},
+        {kLogFile, Kind::FifoWithReader}, {kLogFile, Kind::LinkToDevZero},
+        {"PLYR004.P", Kind::Fifo},        {"plyr012.c", Kind::Directory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(static_cast<int>(c.kind)));
+        Rig t;
+        test::Universe::basic().save(t.fx.dir);
+        const std::string path = t.fx.dir.file(c.name);
+        int reader = -1, socket = -1;
+        std::filesystem::remove(path);
+        switch (c.kind) {
+            case Kind::Fifo:
+            case Kind::FifoWithReader:
+                ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+                if (c.kind == Kind::FifoWithReader)
+                    reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+                break;
+            case Kind::LinkToDevZero:
+                std::filesystem::create_symlink("/dev/zero", path);
+                break;
+            case Kind::Directory:
+                std::filesystem::create_directory(path);
+                break;
+            case Kind::Socket: {
+                socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un addr{};
+                addr.sun_family = AF_UNIX;
+                ASSERT_LT(path.size(), sizeof addr.sun_path);
+                path.copy(addr.sun_path, path.size());
+                ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+                break;
+            }
+        }
+        EXPECT_EQ(t.run(dropFileText("Ann", "Lee")), exitcode::kStartup);
+        EXPECT_EQ(t.lineOutput(), "");
+        EXPECT_TRUE(t.steps.empty());
+        if (reader >= 0) {
+            char b;
+            EXPECT_LE(::read(reader, &b, 1), 0);  // nothing was written into the FIFO
+            ::close(reader);
+        }
+        if (socket >= 0) ::close(socket);
+        if (c.kind == Kind::Directory) {
+            EXPECT_TRUE(std::filesystem::is_empty(path));
+        }
+    }
+}
+
+TEST_F(StartupTest, LinksToRegularFilesAreUsedAsTheFilesTheyLeadTo) {
+    test::TempDir elsewhere;
+    elsewhere.write("sectors", "twenty bytes exactly");
+    elsewhere.write("log", "\r\n03-04 10:00 earlier");
+    std::filesystem::create_symlink(elsewhere.file("sectors"), fx.dir.file(kSectorFile));
+    std::filesystem::create_symlink(elsewhere.file("log"), fx.dir.file(kLogFile));
+    EXPECT_EQ(run(dropFileText("Ann", "Lee"),
+                  [](Door& door) { door.appendLog("Ann", " logged in for play"); }),
+              0);
+    EXPECT_EQ(elsewhere.read("sectors"), "twenty bytes exactly");
+    EXPECT_EQ(elsewhere.read("log"),
+              "\r\n03-04 10:00 earlier\r\n03-05 09:07 Ann logged in for play");
+    EXPECT_TRUE(std::filesystem::is_symlink(fx.dir.file(kLogFile)));
 }
 
 TEST_F(StartupTest, MissingDropFileEndsBeforeAnyDataFileIsMade) {
