@@ -89,6 +89,14 @@ class FileSystem {
     virtual std::optional<uint64_t> size(Handle h) = 0;
     // Cuts the file back to `size` bytes; false when the system refuses.
     virtual bool truncate(Handle h, uint64_t size) = 0;
+    // Begins the named file anew under a temporary name beside it, open for writing; the file
+    // itself stays as it is until commitReplacement. nullopt when the new file cannot be made, or
+    // the named one is there and is not a regular file or cannot be written. Closing the handle
+    // instead throws the new file away.
+    virtual std::optional<Handle> createReplacement(std::string_view name) = 0;
+    // Puts the replacement in its file's place in one step, so that a reader sees the old file
+    // or the new one whole, and closes it; false, the old file kept, when that fails.
+    virtual bool commitReplacement(Handle h) = 0;
     virtual void close(Handle h) = 0;
     virtual bool remove(std::string_view name) = 0;
     // Names of the regular files in the game directory.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "door/platform/platform_posix.h"
 
@@ -105,7 +106,47 @@ bool PosixFileSystem::truncate(Handle h, uint64_t size) {
     return ::ftruncate(h, static_cast<off_t>(size)) == 0;
 }
 
+// The new file is made beside the one it replaces, which a link's target may be (sysops link
+// the files the BBS shows), keeping that file's permissions; its name holds the process number,
+// so that two sessions never write into one another's.
+std::optional<FileSystem::Handle> PosixFileSystem::createReplacement(std::string_view name) {
+    std::string target = path(name);
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    struct stat st {};
+    std::optional<mode_t> mode;
+    if (::stat(target.c_str(), &st) == 0) {
+        int probe = openRegular(target, O_WRONLY);
+        if (probe < 0) return std::nullopt;
+        ::close(probe);
+        mode = st.st_mode & 07777;
+    }
+    const std::string temporary = target + "." + std::to_string(::getpid()) + ".tmp";
+    ::unlink(temporary.c_str());  // left by an earlier process of this number that was killed
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return std::nullopt;
+    if (mode) ::fchmod(fd, *mode);
+    replacements_[fd] = Replacement{temporary, target};
+    return fd;
+}
+
+bool PosixFileSystem::commitReplacement(Handle h) {
+    auto it = replacements_.find(h);
+    if (it == replacements_.end()) return false;
+    const Replacement r = it->second;
+    replacements_.erase(it);
+    bool done = ::close(h) == 0 && ::rename(r.temporary.c_str(), r.target.c_str()) == 0;
+    if (!done) ::unlink(r.temporary.c_str());
+    return done;
+}
+
 void PosixFileSystem::close(Handle h) {
+    if (auto it = replacements_.find(h); it != replacements_.end()) {
+        ::unlink(it->second.temporary.c_str());
+        replacements_.erase(it);
+    }
     ::close(h);
 }
 

@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +25,8 @@ class PosixFileSystem : public FileSystem {
     long append(Handle h, std::span<const uint8_t> in) override;
     std::optional<uint64_t> size(Handle h) override;
     bool truncate(Handle h, uint64_t size) override;
+    std::optional<Handle> createReplacement(std::string_view name) override;
+    bool commitReplacement(Handle h) override;
     void close(Handle h) override;
     bool remove(std::string_view name) override;
     std::vector<std::string> list() override;
@@ -35,7 +38,12 @@ class PosixFileSystem : public FileSystem {
     std::string path(std::string_view name) const;
 
   private:
+    struct Replacement {
+        std::string temporary;
+        std::string target;
+    };
     std::string directory_;
+    std::map<Handle, Replacement> replacements_;
 };
 
 class SystemClock : public Clock {

@@ -126,6 +126,24 @@ LockResult FaultyFileSystem::lock(std::string_view name, Handle& handle) {
     return inner_.lock(name, handle);
 }
 
+std::optional<FileSystem::Handle> FaultyFileSystem::createReplacement(std::string_view name) {
+    if (strike(kOpen, std::string(name))) return std::nullopt;
+    auto h = inner_.createReplacement(name);
+    tag(h, name);
+    return h;
+}
+
+bool FaultyFileSystem::commitReplacement(Handle h) {
+    Kind k = kindOf(h);
+    FileOp op = k == Kind::Data ? kDataWrite : k == Kind::Log ? kLogWrite : kOtherWrite;
+    handles_.erase(h);
+    if (strike(op, "replace " + std::to_string(h))) {
+        inner_.close(h);
+        return false;
+    }
+    return inner_.commitReplacement(h);
+}
+
 void FaultyFileSystem::close(Handle h) {
     handles_.erase(h);
     inner_.close(h);

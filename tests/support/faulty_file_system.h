@@ -62,6 +62,9 @@ class FaultyFileSystem : public FileSystem {
     long append(Handle h, std::span<const uint8_t> in) override;
     std::optional<uint64_t> size(Handle h) override { return inner_.size(h); }
     bool truncate(Handle h, uint64_t size) override { return inner_.truncate(h, size); }
+    std::optional<Handle> createReplacement(std::string_view name) override;
+    // Counted as a write of the file it replaces.
+    bool commitReplacement(Handle h) override;
     void close(Handle h) override;
     bool remove(std::string_view name) override;
     std::vector<std::string> list() override { return inner_.list(); }

@@ -23,6 +23,8 @@ class MemoryFileSystem : public FileSystem {
     long append(Handle h, std::span<const uint8_t> in) override;
     std::optional<uint64_t> size(Handle h) override;
     bool truncate(Handle h, uint64_t size) override;
+    std::optional<Handle> createReplacement(std::string_view name) override;
+    bool commitReplacement(Handle h) override;
     void close(Handle h) override;
     bool remove(std::string_view name) override;
     std::vector<std::string> list() override;
@@ -47,6 +49,7 @@ class MemoryFileSystem : public FileSystem {
     struct OpenFile {
         std::shared_ptr<std::string> data;
         bool writable = false;
+        std::string replaces;  // a replacement's file, not yet in its place
     };
     OpenFile* find(Handle h);
 
