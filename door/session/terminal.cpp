@@ -9,6 +9,10 @@ namespace {
 constexpr std::size_t kFlushAt = 16384;
 constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
+bool isControlByte(uint8_t b) {
+    return b < 0x20 || (b >= 0x7F && b <= 0x9F);
+}
+
 }  // namespace
 
 std::string colourSequence(unsigned n) {
@@ -97,7 +101,10 @@ std::optional<uint8_t> Terminal::readKey() {
     if (!key) return std::nullopt;
     uint8_t k = *key;
     if (k >= 'a' && k <= 'z') k = static_cast<uint8_t>(k - 'a' + 'A');
-    emit(k);
+    // The operator's console is spared control bytes (0Eh, say, switches a Linux console to its
+    // line-drawing set); the caller's line gets the key as typed.
+    if (line_) lineOut_.push_back(k);
+    if (console_ && !isControlByte(k)) consoleOut_.push_back(k);
     newLine();
     return k;
 }

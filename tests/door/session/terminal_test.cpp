@@ -166,6 +166,26 @@ TEST_F(TerminalTest, ReadKeyUpperCasesLettersAndEchoesThemOnALine) {
     EXPECT_EQ(sent(), "Y\r\n?\r\n7\r\n");
 }
 
+TEST_F(TerminalTest, AKeysEchoOnTheConsoleLeavesOutControlBytes) {
+    remote(true, true);
+    keepLine();
+    const struct {
+        uint8_t key;
+        std::string console;
+    } cases[] = {
+        {'y', "Y\r\n"}, {'#', "#\r\n"}, {0xE9, "\xE9\r\n"}, {0x0E, "\r\n"}, {0x1B, "\r\n"},
+        {0x07, "\r\n"}, {0x00, "\r\n"}, {0x7F, "\r\n"},     {0x9B, "\r\n"}, {0x85, "\r\n"},
+    };
+    for (const auto& c : cases) {
+        platform.line.input.push_back(c.key);
+        platform.console.output.clear();
+        ASSERT_TRUE(term->readKey()) << int(c.key);
+        const uint8_t upper = c.key == 'y' ? 'Y' : c.key;
+        EXPECT_EQ(sent(), std::string(1, static_cast<char>(upper)) + "\r\n") << int(c.key);
+        EXPECT_EQ(platform.console.output, c.console) << int(c.key);
+    }
+}
+
 TEST_F(TerminalTest, ReadLineEditing) {
     remote();
     keepLine();
