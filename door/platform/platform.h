@@ -43,14 +43,17 @@ class CallerLine {
     virtual bool inputAvailable() = 0;
     // The next received byte; only after inputAvailable() said so.
     virtual uint8_t receive() = 0;
-    // Sends the bytes; false when the line is found lost.
-    virtual bool transmit(std::span<const uint8_t> bytes) = 0;
+    // Sends as much of the bytes as the line takes without waiting: the number sent (0 when it
+    // takes none just now), or -1 once the line is found lost.
+    virtual long transmit(std::span<const uint8_t> bytes) = 0;
 };
 
 // The local console: the operator's screen and keyboard.
 class LocalConsole {
   public:
     virtual ~LocalConsole() = default;
+    // Shows the bytes. What a console that has stopped taking output cannot take is dropped
+    // after a short wait: it never holds the game.
     virtual void display(std::span<const uint8_t> bytes) = 0;
     virtual bool keyWaiting() = 0;
     // The key's character code: 08h for the erase key, 0Dh for Enter, 0 for keys without one.
@@ -124,6 +127,9 @@ class Platform {
     // Blocks until the line or the console has input, the system asks the program to end, or
     // the time has passed.
     virtual void waitForInput(int milliseconds) = 0;
+    // Blocks until the caller's line can take more output, the system asks the program to end,
+    // or the time has passed.
+    virtual void waitForOutput(int milliseconds) = 0;
     // True once the system has asked the program to end (a hang-up or termination signal): the
     // session ends at its next key wait, in local mode too.
     virtual bool stopRequested() { return false; }

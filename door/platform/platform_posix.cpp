@@ -148,6 +148,15 @@ LocalConsole* PosixPlatform::localConsole(bool localMode) {
     return console_.get();
 }
 
+void PosixPlatform::waitForOutput(int milliseconds) {
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (gWakePipe[0] >= 0) fds[n++] = {gWakePipe[0], POLLIN, 0};
+    if (line_) fds[n++] = {line_->outputFd(), POLLOUT, 0};
+    if (hangUpSignalled()) return;
+    ::poll(fds, n, milliseconds);
+}
+
 bool PosixPlatform::stopRequested() {
     return hangUpSignalled();
 }

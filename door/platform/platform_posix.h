@@ -86,6 +86,29 @@ class InputBuffer {
     bool ended_ = false;
 };
 
+// Output to a descriptor that never blocks the program and leaves the descriptor's own mode
+// alone, since the program shares it with the BBS: a socket is sent to without waiting, a
+// terminal is written through a non-blocking description of its own, and anything else (a pipe)
+// is written only when poll finds room, at most PIPE_BUF bytes at a time, which a pipe with room
+// takes whole.
+class OutputChannel {
+  public:
+    explicit OutputChannel(int fd);
+    ~OutputChannel();
+    OutputChannel(const OutputChannel&) = delete;
+    OutputChannel& operator=(const OutputChannel&) = delete;
+    // Writes what the descriptor takes now: the number of bytes (0 when none fit just now), or
+    // -1 when its far end is gone.
+    long write(std::span<const uint8_t> bytes);
+    // The descriptor to poll for room.
+    int pollFd() const { return own_ >= 0 ? own_ : fd_; }
+
+  private:
+    int fd_;
+    int own_ = -1;
+    bool socket_ = false;
+};
+
 class StdioLine : public CallerLine {
   public:
     // present: whether the descriptors were open when the program started.
@@ -94,12 +117,14 @@ class StdioLine : public CallerLine {
     bool carrier() override;
     bool inputAvailable() override;
     uint8_t receive() override;
-    bool transmit(std::span<const uint8_t> bytes) override;
+    long transmit(std::span<const uint8_t> bytes) override;
     int inputFd() const { return in_.fd(); }
+    int outputFd() const { return out_.pollFd(); }
 
   private:
     InputBuffer in_;
-    int out_;
+    OutputChannel out_;
+    int outFd_;
     bool present_;
     bool lost_ = false;
     bool lastWasCr_ = false;
@@ -117,8 +142,9 @@ class TerminalConsole : public LocalConsole {
 
   private:
     InputBuffer in_;
-    int out_;
+    OutputChannel out_;
     uint8_t erase_;
+    bool stuck_ = false;  // the last output was dropped
     bool lastWasCr_ = false;
     std::optional<uint8_t> pending_;
     void pull();
@@ -149,6 +175,7 @@ class PosixPlatform : public Platform {
     CallerLine& callerLine() override;
     LocalConsole* localConsole(bool localMode) override;
     void waitForInput(int milliseconds) override;
+    void waitForOutput(int milliseconds) override;
     bool stopRequested() override;
 
   private:

@@ -25,12 +25,13 @@ void Door::installTicks() {
     ticksInstalled_ = true;
 }
 
+// The output goes first, while the ticks still count the limits that a stuck line is waited for.
 void Door::endSession(int code) {
+    if (terminal_) terminal_->flush();
     if (ticksInstalled_) {
         platform.ticks().remove();
         ticksInstalled_ = false;
     }
-    if (terminal_) terminal_->flush();
     throw SessionEnd{code};
 }
 

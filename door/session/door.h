@@ -80,7 +80,7 @@ class Door {
     // Brings up the terminal for the session's mode (the line is left out in local mode).
     void startTerminal();
     void installTicks();
-    // The one way out of a session: removes the tick hook, sends what is pending and ends the
+    // The one way out of a session: sends what is pending, removes the tick hook and ends the
     // session with the exit code (thrown to the session's start).
     [[noreturn]] void endSession(int code);
 

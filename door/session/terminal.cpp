@@ -45,9 +45,38 @@ bool Terminal::lineUp() {
     return !lost_ && line_->carrier();
 }
 
+int Terminal::tickMilliseconds() const {
+    return std::max(1, 1000 / std::max<int>(1, session_.ticksPerSecond));
+}
+
+// A line that takes nothing for as long as the idle limit, or while the caller's minutes run out,
+// is taken for lost, as one the caller has hung up: a caller who stops reading cannot hold the
+// game. Output sent when no minutes are counted (before the time check, or once they are used
+// up) has the idle limit.
+bool Terminal::send(std::span<const uint8_t> bytes) {
+    const bool timed = session_.minutesLeft.load() > 0;
+    uint16_t since = session_.idleSeconds.load();
+    while (!bytes.empty()) {
+        long n = line_->transmit(bytes);
+        if (n < 0) return false;
+        if (n > 0) {
+            bytes = bytes.subspan(static_cast<std::size_t>(n));
+            since = session_.idleSeconds.load();
+            continue;
+        }
+        const auto stalled = static_cast<uint16_t>(session_.idleSeconds.load() - since);
+        if (platform_.stopRequested() || (timed && session_.minutesLeft.load() == 0) ||
+            stalled >= kIdleLimitSeconds) {
+            return false;
+        }
+        platform_.waitForOutput(tickMilliseconds());
+    }
+    return true;
+}
+
 void Terminal::flush() {
     if (line_ && !lineOut_.empty()) {
-        if (!lost_ && !line_->transmit(lineOut_)) lost_ = true;
+        if (!lost_ && !send(lineOut_)) lost_ = true;
         lineOut_.clear();
     }
     if (console_ && !consoleOut_.empty()) {
@@ -83,7 +112,7 @@ std::optional<uint8_t> Terminal::readRawKey() {
     flush();
     session_.idleSeconds.store(0);
     if (session_.minutesLeft.load() == 0) return std::nullopt;
-    const int waitMs = std::max(1, 1000 / std::max<int>(1, session_.ticksPerSecond));
+    const int waitMs = tickMilliseconds();
     for (;;) {
         if (platform_.stopRequested()) return std::nullopt;
         if (line_) {

@@ -41,10 +41,14 @@ class Terminal {
     bool newLine();
 
     // Sends what has been collected. Output goes out in large writes: before every key wait,
-    // when the buffer fills and at the end of the session.
+    // when the buffer fills and at the end of the session. A line that stops taking output is
+    // waited for within the session's limits (the idle limit, the minutes left), and then counts
+    // as lost; the console drops what it cannot take.
     void flush();
 
   private:
+    bool send(std::span<const uint8_t> bytes);
+    int tickMilliseconds() const;
     void emit(uint8_t b);
     void echo(std::string_view bytes);
     bool lineUp();

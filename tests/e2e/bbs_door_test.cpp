@@ -124,10 +124,10 @@ TEST(BbsDoor, TwoDoorsStartedAtOnceOnlyOnePlays) {
     PtyProcess one(kZarn, {node1.path()}, game.path(), true);
     PtyProcess two(kZarn, {node2.path()}, game.path(), true);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(one.blockedWriting() && two.blockedWriting()) &&
+    while (!(one.waitingToWrite() && two.waitingToWrite()) &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(one.blockedWriting() && two.blockedWriting());
+    ASSERT_TRUE(one.waitingToWrite() && two.waitingToWrite());
     EXPECT_EQ(GameLock(game.path()).result(), LockResult::Held);
     auto whilePlaying = snapshot(game);
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,11 +60,14 @@ uint8_t ScriptedLine::receive() {
     return b;
 }
 
-bool ScriptedLine::transmit(std::span<const uint8_t> bytes) {
+long ScriptedLine::transmit(std::span<const uint8_t> bytes) {
     ++transmitCalls;
-    if (!carrierOn || refuseWrites) return false;
-    output.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return true;
+    if (!carrierOn || refuseWrites) return -1;
+    std::size_t n =
+        takes < 0 ? bytes.size() : std::min(bytes.size(), static_cast<std::size_t>(takes));
+    if (takes >= 0) takes -= static_cast<long>(n);
+    output.append(reinterpret_cast<const char*>(bytes.data()), n);
+    return static_cast<long>(n);
 }
 
 std::string dropFileText(const std::string& first, const std::string& last, int comPort,

@@ -104,12 +104,12 @@ void PtyProcess::resumeOutput() {
     slave_ = -1;
 }
 
-bool PtyProcess::blockedWriting() const {
+// The program waits for room in poll(), not in a write that would block.
+bool PtyProcess::waitingToWrite() const {
     std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
     long number = -1;
-    std::string fd;
-    in >> number >> fd;
-    return number == SYS_write && fd == "0x1";
+    in >> number;
+    return number == SYS_poll || number == SYS_ppoll;
 }
 
 void PtyProcess::type(std::string_view keys) {

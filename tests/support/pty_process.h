@@ -38,8 +38,9 @@ class PtyProcess {
     // Closes the terminal, as a hang-up does.
     void hangUp();
     void resumeOutput();
-    // Whether the program's main thread is blocked writing to its standard output.
-    bool blockedWriting() const;
+    // Whether the program's main thread is waiting: with the output stopped, for room to write
+    // its first output in.
+    bool waitingToWrite() const;
     // Waits for the end and gives the exit code (128 + signal); -1 after the time limit.
     int wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
 

@@ -125,6 +125,39 @@ TEST_F(TerminalTest, RefusedWriteCountsAsAHangUp) {
     EXPECT_EQ(platform.line.input.size(), 1u);
 }
 
+// A caller whose program stops reading is waited for while the session's limits allow, and is
+// then lost as if hung up; what the line took before stays sent.
+TEST_F(TerminalTest, ALineThatStopsTakingOutputIsLostWithinTheSessionsLimits) {
+    const struct {
+        const char* what;
+        uint16_t minutes;
+        bool stopAtFirstWait;
+        int waits;  // seconds waited for the line
+    } cases[] = {
+        {"the idle limit", 30, false, 120},
+        {"the minutes run out", 1, false, 60},
+        {"no minutes were left to run out", 0, false, 120},
+        {"the system asks the program to end", 30, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FakePlatform p{dir.path()};
+        DoorSession s;
+        s.minutesLeft = c.minutes;
+        s.ticksPerSecond = p.ticker.ticksPerSecond();
+        p.ticker.install([&s] { onTick(s); });
+        p.line.hangUpWhenDrained = false;
+        p.line.takes = 10;
+        if (c.stopAtFirstWait) p.onWait = [&p] { p.stopping = true; };
+        Terminal t(s, p, &p.line, nullptr);
+        ASSERT_TRUE(t.printText("Are you sure? "));
+        EXPECT_EQ(t.readKey(), std::nullopt);
+        EXPECT_EQ(p.outputWaits, c.waits);
+        EXPECT_EQ(p.line.output, "Are you su");
+        EXPECT_FALSE(t.printText("more"));
+    }
+}
+
 TEST_F(TerminalTest, OutputIsCollectedAndSentBeforeTheKeyWait) {
     remote();
     keepLine();
