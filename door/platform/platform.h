@@ -65,7 +65,8 @@ class TickSource {
   public:
     virtual ~TickSource() = default;
     virtual uint8_t ticksPerSecond() const = 0;
-    virtual void install(std::function<void()> handler) = 0;
+    // Starts calling the handler once per tick; false when the ticks cannot be started.
+    virtual bool install(std::function<void()> handler) = 0;
     virtual void remove() = 0;
 };
 

@@ -51,7 +51,8 @@ class SystemClock : public Clock {
     ClockReading now() override;
 };
 
-// A terminal descriptor put in raw mode for the session and restored on every exit.
+// A terminal descriptor put in raw mode for the session and restored on every exit: by the
+// destructor, or on a crash by restoreSavedTerminals.
 class RawMode {
   public:
     explicit RawMode(int fd);
@@ -64,9 +65,18 @@ class RawMode {
   private:
     int fd_;
     bool active_ = false;
+    int slot_ = -1;  // where the settings are kept for restoreSavedTerminals
     termios saved_{};
     uint8_t erase_ = 0x7F;
 };
+
+// Gives every terminal now in raw mode its settings back; safe in a signal handler.
+void restoreSavedTerminals();
+
+// Makes the program give its terminals their settings back when it dies of a fatal signal
+// (SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGQUIT) or in std::terminate, and then die as it
+// would have. Done once; PosixPlatform does it.
+void restoreTerminalsOnCrash();
 
 // Bytes from a descriptor, read without blocking into a buffer.
 class InputBuffer {
@@ -157,7 +167,7 @@ class ThreadTicker : public TickSource {
     explicit ThreadTicker(uint8_t ticksPerSecond = 10) : rate_(ticksPerSecond) {}
     ~ThreadTicker() override { remove(); }
     uint8_t ticksPerSecond() const override { return rate_; }
-    void install(std::function<void()> handler) override;
+    bool install(std::function<void()> handler) override;
     void remove() override;
 
   private:

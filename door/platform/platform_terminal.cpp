@@ -7,12 +7,33 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <string>
 
 #include "door/platform/platform_posix.h"
 
 namespace vex {
+
+namespace {
+
+// The settings of the terminals in raw mode, where the handler of a fatal signal can reach them;
+// a slot is in use while its descriptor is not -1.
+struct SavedTerminal {
+    std::atomic<int> fd{-1};
+    termios settings{};
+};
+SavedTerminal gSaved[4];
+
+}  // namespace
+
+void restoreSavedTerminals() {
+    for (SavedTerminal& t : gSaved) {
+        int fd = t.fd.load();
+        if (fd >= 0) tcsetattr(fd, TCSANOW, &t.settings);
+    }
+}
 
 RawMode::RawMode(int fd) : fd_(fd) {
     if (!isatty(fd) || tcgetattr(fd, &saved_) != 0) return;
@@ -21,10 +42,17 @@ RawMode::RawMode(int fd) : fd_(fd) {
     cfmakeraw(&raw);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    for (std::size_t i = 0; i < std::size(gSaved) && slot_ < 0; ++i) {
+        if (gSaved[i].fd.load() >= 0) continue;
+        gSaved[i].settings = saved_;
+        gSaved[i].fd.store(fd);
+        slot_ = static_cast<int>(i);
+    }
     if (tcsetattr(fd, TCSANOW, &raw) == 0) active_ = true;
 }
 
 RawMode::~RawMode() {
+    if (slot_ >= 0) gSaved[slot_].fd.store(-1);
     if (active_) tcsetattr(fd_, TCSANOW, &saved_);
 }
 

@@ -19,10 +19,10 @@ void Door::startTerminal() {
                                            platform.localConsole(session.localMode()));
 }
 
-void Door::installTicks() {
+bool Door::installTicks() {
     session.ticksPerSecond = platform.ticks().ticksPerSecond();
-    platform.ticks().install([this] { onTick(session); });
-    ticksInstalled_ = true;
+    ticksInstalled_ = platform.ticks().install([this] { onTick(session); });
+    return ticksInstalled_;
 }
 
 // The output goes first, while the ticks still count the limits that a stuck line is waited for.

@@ -79,7 +79,8 @@ class Door {
     bool hasTerminal() const { return terminal_ != nullptr; }
     // Brings up the terminal for the session's mode (the line is left out in local mode).
     void startTerminal();
-    void installTicks();
+    // False when the ticks cannot be started.
+    bool installTicks();
     // The one way out of a session: sends what is pending, removes the tick hook and ends the
     // session with the exit code (thrown to the session's start).
     [[noreturn]] void endSession(int code);

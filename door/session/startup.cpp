@@ -78,7 +78,7 @@ void startDoor(Door& door, const DoorOptions& options) {
     // 5. The driver answers when the line (or, in local mode, the console) is there.
     if (!door.platform.callerLine().initialise()) door.endSession(exitcode::kStartup);
     // 6. The tick hook; minutes count from here.
-    door.installTicks();
+    if (!door.installTicks()) door.endSession(exitcode::kStartup);
     door.startTerminal();
     // 7. The graphics mode.
     auto ansi = drop.ansi();

@@ -96,10 +96,13 @@ class ManualTicks : public TickSource {
     std::function<void()> handler;
     int installs = 0;
     int removals = 0;
+    bool cannotStart = false;  // as when no thread can be had
     uint8_t ticksPerSecond() const override { return rate; }
-    void install(std::function<void()> h) override {
+    bool install(std::function<void()> h) override {
+        if (cannotStart) return false;
         handler = std::move(h);
         ++installs;
+        return true;
     }
     void remove() override {
         handler = nullptr;

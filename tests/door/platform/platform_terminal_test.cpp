@@ -6,8 +6,12 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
 
 #include "door/platform/platform_posix.h"
 
@@ -264,6 +268,52 @@ TEST(RawMode, TerminalIsRawForTheSessionAndRestoredAfter) {
     EXPECT_EQ(0, memcmp(after.c_cc, before.c_cc, sizeof after.c_cc));
     ::close(slave);
     ::close(master);
+}
+
+// A program that dies with the operator's terminal in raw mode gives it its settings back first.
+TEST(RawMode, AFatalSignalOrTerminateGivesTheTerminalItsSettingsBack) {
+    const struct {
+        const char* what;
+        void (*die)();
+        int signal;
+    } cases[] = {
+        {"SIGQUIT", [] { raise(SIGQUIT); }, SIGQUIT},
+        {"SIGSEGV", [] { raise(SIGSEGV); }, SIGSEGV},
+        {"abort", [] { std::abort(); }, SIGABRT},
+        {"std::terminate", [] { std::terminate(); }, SIGABRT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+        termios before{};
+        ASSERT_EQ(tcgetattr(slave, &before), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);  // the runtime's own report
+            restoreTerminalsOnCrash();
+            RawMode raw(slave);
+            c.die();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        // Under the address sanitizer a SIGSEGV ends in its report and exit code instead.
+        if (c.signal != SIGSEGV) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        }
+        termios after{};
+        ASSERT_EQ(tcgetattr(slave, &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+        ::close(slave);
+        ::close(master);
+    }
 }
 
 TEST(RawMode, LeavesAnythingButATerminalAlone) {

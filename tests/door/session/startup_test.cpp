@@ -101,6 +101,12 @@ TEST_F(StartupTest, StartUpFaultsEndSilentlyWithCode1) {
              return replace("COM1", "COM0");
          },
          false},
+        {"no ticks to be had",
+         [&](Rig& t) {
+             t.fx.platform.ticker.cannotStart = true;
+             return good;
+         },
+         false},
         {"graphics mode 3", [&](Rig&) { return replace("\r\n1\r\n100", "\r\n3\r\n100"); }, true},
         {"graphics line empty", [&](Rig&) { return replace("\r\n1\r\n100", "\r\n\r\n100"); }, true},
         {"player file cannot be made",
