@@ -37,6 +37,25 @@ int openRegular(const std::string& path, int flags, mode_t mode = 0) {
     return fd;
 }
 
+// The names in a directory whose entry (followed through a link) is, or is not, a regular file;
+// a link that leads nowhere is neither.
+std::optional<std::vector<std::string>> entries(const std::string& dirPath, bool regular) {
+    DIR* dir = ::opendir(dirPath.c_str());
+    if (!dir) return std::nullopt;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        std::string full = dirPath + "/" + name;
+        if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) == regular) {
+            names.push_back(name);
+        }
+    }
+    ::closedir(dir);
+    return names;
+}
+
 }  // namespace
 
 std::optional<FileSystem::Handle> PosixFileSystem::open(std::string_view name, bool writable) {
@@ -153,29 +172,6 @@ void PosixFileSystem::close(Handle h) {
 bool PosixFileSystem::remove(std::string_view name) {
     return ::unlink(path(name).c_str()) == 0;
 }
-
-namespace {
-
-// The names in a directory whose entry (followed through a link) is, or is not, a regular file;
-// a link that leads nowhere is neither.
-std::optional<std::vector<std::string>> entries(const std::string& dirPath, bool regular) {
-    DIR* dir = ::opendir(dirPath.c_str());
-    if (!dir) return std::nullopt;
-    std::vector<std::string> names;
-    while (dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st {};
-        std::string full = dirPath + "/" + name;
-        if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) == regular) {
-            names.push_back(name);
-        }
-    }
-    ::closedir(dir);
-    return names;
-}
-
-}  // namespace
 
 std::vector<std::string> PosixFileSystem::list() {
     auto names = entries(directory_.empty() ? "." : directory_, true);
