@@ -18,8 +18,8 @@ bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// DORINFO<node>.DEF in any case, the node one letter (BBS software names nodes from 10 on so,
-// in hexadecimal or onwards from a) or a number.
+// DORINFO<node>.DEF in any case, the node a number or one letter (how BBS software names
+// nodes from 10 on: in hexadecimal, or onwards from a).
 bool isNodeDropFile(const std::string& name) {
     constexpr std::string_view head = "DORINFO", tail = ".DEF";
     if (name.size() <= head.size() + tail.size()) return false;
