@@ -1,51 +1,20 @@
-// The telnet host: listens, serves one caller at a time through the login questions and the
-// game, turns away callers who come while another plays, and logs every connection.
+// The host: one poll loop over the listener, the callers' sessions and the links being closed;
+// callers who come while every game node is taken are told so and let go.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "host/door_process.h"
+#include "host/caller_session.h"
+#include "host/farewells.h"
+#include "host/game_slots.h"
+#include "host/host_log.h"
 #include "host/host_options.h"
-#include "host/login_dialog.h"
-#include "host/telnet_link.h"
+#include "host/listener.h"
 
 namespace vex::host {
-
-using SteadyClock = std::chrono::steady_clock;
-
-// The connection of the caller being served.
-struct CallerConnection {
-    CallerConnection(int fd, std::string peer);
-    ~CallerConnection();
-    CallerConnection(const CallerConnection&) = delete;
-    CallerConnection& operator=(const CallerConnection&) = delete;
-
-    enum class Stage { Login, Playing, Closing, Ending };
-    int fd;
-    std::string peer;
-    Stage stage = Stage::Login;
-    TelnetLink telnet;
-    LoginDialog login;
-    std::unique_ptr<DoorProcess> door;
-    std::string toDoor;
-    SteadyClock::time_point connected, lastInput, lastSent, deadline;
-    std::string outcome;
-
-    void closeSocket();
-};
-
-// A caller being told that the game is busy: the message goes out, then the line is closed.
-struct Refusal {
-    int fd;
-    std::string peer;
-    std::string out;
-    bool shut = false;
-    SteadyClock::time_point deadline;
-};
 
 class HostServer {
   public:
@@ -54,34 +23,26 @@ class HostServer {
     HostServer(const HostServer&) = delete;
     HostServer& operator=(const HostServer&) = delete;
 
-    // Opens the listening socket; false, with the reason logged, when it cannot.
+    // Checks the game program and directory and opens the listening socket; false, with the
+    // reason logged, when it cannot.
     bool listen();
     // Serves callers until SIGTERM, SIGINT or SIGHUP; ends any game first. The exit code.
     int run();
 
   private:
-    void logLine(const std::string& peer, const std::string& text);
-    void acceptCallers();
-    void refuse(int fd, const std::string& peer);
-    void serveRefusals(bool readable, std::size_t index);
-    void readCaller();
-    void writeCaller();
-    void readDoor();
-    void writeDoor();
-    void startDoor();
-    void callerGone(const std::string& why);
-    void close(const std::string& why);
-    void checkTimers();
-    void checkDoor();
-    void finishCaller();
-    int pollTimeout() const;
+    void admit(Accepted caller);
+    // Tells the caller message and lets it go.
+    void turnAway(std::unique_ptr<CallerLink> link, const std::string& message);
+    void readSignals();
 
     HostOptions options_;
-    std::ostream& log_;
-    int listenFd_ = -1;
+    HostLog log_;
+    Listener listener_;
+    GameSlots slots_;
+    Farewells farewells_;
+    HostContext context_;
+    std::vector<std::unique_ptr<CallerSession>> sessions_;
     int signalFd_ = -1;
-    std::unique_ptr<CallerConnection> caller_;
-    std::vector<Refusal> refusals_;
     bool stopping_ = false;
 };
 
