@@ -1,34 +1,25 @@
-// One caller's visit, on whatever link carries it: the login questions, the game on its node,
-// and the end, each logged with its outcome.
+// One caller's visit, on whatever link carries it: the login, the waiting line while every
+// game node is taken, the game on its node, and the end, each logged with its outcome.
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/caller_link.h"
+#include "host/caller_login.h"
 #include "host/door_relay.h"
-#include "host/game_slots.h"
-#include "host/host_log.h"
-#include "host/host_options.h"
-#include "host/login_dialog.h"
+#include "host/host_context.h"
 
 namespace vex::host {
 
-// What the sessions share with the host around them.
-struct HostContext {
-    const HostOptions& options;
-    HostLog& log;
-    GameSlots& slots;
-    // Takes a link that has been told its last words (finish() called): the host closes it in
-    // order.
-    std::function<void(std::unique_ptr<CallerLink>)> farewell;
-};
-
 class CallerSession {
   public:
-    // A session on link, which is opened; node is the game node claimed for it.
-    CallerSession(HostContext& host, std::unique_ptr<CallerLink> link, int node);
+    // A session on link, known to the waiting line as id. A quiet session logs nothing until
+    // its caller has logged in (the host is flooded with connections).
+    CallerSession(HostContext& host, std::unique_ptr<CallerLink> link, std::uint64_t id,
+                  bool quiet);
     ~CallerSession();
     CallerSession(const CallerSession&) = delete;
     CallerSession& operator=(const CallerSession&) = delete;
@@ -36,19 +27,29 @@ class CallerSession {
     // Adds the link's and the door's descriptors to this round of poll.
     void watch(PollSet& poll);
     // Moves the session on after a round of poll: takes the caller's keys, notices a hang-up,
-    // the door's end and the time limits.
+    // the door's end, a free node and the time limits.
     void step(SteadyClock::time_point now);
+    // An answer of the password worker: true when it was this session's.
+    bool takeAnswer(const PasswordWorker::Answer& answer);
     // The host is stopping: the caller is let go and the game hung up.
     void stop(const std::string& why);
     // Everything is over: the door has ended and the link is closed or handed on.
     bool over() const { return stage_ == Stage::Over; }
+    // Still at the login questions or in the waiting line.
+    bool beforeGame() const {
+        return stage_ == Stage::Opening || stage_ == Stage::Login || stage_ == Stage::Waiting;
+    }
+    const std::string& address() const { return address_; }
 
   private:
-    enum class Stage { Login, Playing, Ending, Over };
+    enum class Stage { Opening, Login, Waiting, Playing, Ending, Over };
+    void log(const std::string& text);
     void stepLogin(SteadyClock::time_point now);
+    void stepWaiting(SteadyClock::time_point now);
     void stepPlaying(SteadyClock::time_point now);
     void stepEnding(SteadyClock::time_point now);
-    void startDoor(SteadyClock::time_point now);
+    void loggedIn(SteadyClock::time_point now);
+    void startGame(int node, SteadyClock::time_point now);
     bool stalled(SteadyClock::time_point now) const;
     // The caller is told goodbye (what is queued still goes out), and the session ends.
     void close(const std::string& why);
@@ -58,12 +59,15 @@ class CallerSession {
 
     HostContext& host_;
     std::unique_ptr<CallerLink> link_;
-    std::string peer_;
-    int node_;
-    Stage stage_ = Stage::Login;
-    LoginDialog login_;
+    std::uint64_t id_;
+    bool quiet_;
+    std::string address_, peer_;
+    Stage stage_ = Stage::Opening;
+    std::optional<CallerLogin> login_;
+    std::size_t place_ = 0;  // in the waiting line
+    int node_ = 0;
     std::unique_ptr<DoorRelay> relay_;
-    SteadyClock::time_point connected_, lastInput_, deadline_;
+    SteadyClock::time_point connected_, deadline_;
     std::string outcome_;
 };
 

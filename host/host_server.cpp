@@ -1,13 +1,16 @@
-// The host: one poll loop over the listener, the callers' sessions and the links being closed;
-// callers who come while every game node is taken are told so and let go.
+// The host: one poll loop over the listener, the callers' sessions, the password worker and the
+// links being closed. It checks its game and door at start-up, limits the callers at the login
+// per address and overall, and sums up floods in its log.
 #include "host/host_server.h"
 
-#include <dirent.h>
 #include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -16,14 +19,26 @@
 namespace vex::host {
 namespace {
 
+using std::chrono::minutes;
 using std::chrono::seconds;
 
 constexpr auto kCloseGrace = seconds(10);
 constexpr auto kRefusalGrace = seconds(3);
 constexpr int kTickMs = 200;
+// Connections logged one by one each minute; the rest are counted.
+constexpr int kConnectionLines = 20;
 
-constexpr char kBusyText[] =
-    "\r\nVexmoor: another caller is playing right now. Please try again in a few minutes.\r\n";
+constexpr char kTooManyFromAddress[] =
+    "\r\nVexmoor: too many connections from your address. Please try again later.\r\n";
+constexpr char kTooManyAtLogin[] =
+    "\r\nVexmoor: too many callers are logging in right now. Please try again in a few "
+    "minutes.\r\n";
+
+std::optional<std::string> absolute(const std::string& path) {
+    char buf[PATH_MAX];
+    if (!::realpath(path.c_str(), buf)) return std::nullopt;
+    return std::string(buf);
+}
 
 }  // namespace
 
@@ -40,9 +55,8 @@ HostServer::HostServer(HostOptions options, std::ostream& log)
     : options_(std::move(options)),
       log_(log),
       listener_(log_),
-      context_{options_, log_, slots_, [this](std::unique_ptr<CallerLink> link) {
-                   farewells_.add(std::move(link), SteadyClock::now() + kCloseGrace);
-               }} {
+      wrongPasswords_(minutes(10), 1),
+      connections_(minutes(1), kConnectionLines) {
     if (options_.door.empty()) options_.door = doorBesideHost();
 }
 
@@ -51,18 +65,51 @@ HostServer::~HostServer() {
     if (signalFd_ >= 0) ::close(signalFd_);
 }
 
+bool HostServer::checkPaths() {
+    auto game = absolute(options_.gameDirectory);
+    struct stat st {};
+    std::string problem;
+    if (!game || ::stat(game->c_str(), &st) != 0) {
+        problem = std::strerror(errno);
+    } else if (!S_ISDIR(st.st_mode)) {
+        problem = "not a directory";
+    }
+    if (!problem.empty()) {
+        log_.line("", "cannot open the game directory " + options_.gameDirectory + ": " + problem);
+        return false;
+    }
+    // A relative door is found from where zarnhost was started, not from the game directory.
+    auto door = absolute(options_.door);
+    if (!door || ::stat(door->c_str(), &st) != 0) {
+        problem = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = "not a file";
+    } else if (::access(door->c_str(), X_OK) != 0) {
+        problem = std::strerror(errno);
+    }
+    if (!problem.empty()) {
+        log_.line("", "cannot run the game program " + options_.door + ": " + problem);
+        return false;
+    }
+    options_.gameDirectory = *game;
+    options_.door = *door;
+    return true;
+}
+
 bool HostServer::listen() {
-    if (::access(options_.door.c_str(), X_OK) != 0) {
-        log_.line("", "cannot run the game program " + options_.door + ": " + std::strerror(errno));
+    if (!checkPaths()) return false;
+    std::string error;
+    nodes_.emplace(options_.gameDirectory);
+    accounts_.emplace(options_.gameDirectory);
+    if (!nodes_->prepare(error) || !accounts_->refresh(error)) {
+        log_.line("", error);
         return false;
     }
-    if (DIR* d = ::opendir(options_.gameDirectory.c_str())) {
-        ::closedir(d);
-    } else {
-        log_.line("", "cannot open the game directory " + options_.gameDirectory + ": " +
-                          std::strerror(errno));
-        return false;
-    }
+    context_.emplace(HostContext{options_, log_, slots_, *nodes_, *accounts_, passwords_, guesses_,
+                                 wrongPasswords_, [this](std::unique_ptr<CallerLink> link) {
+                                     farewells_.add(std::move(link),
+                                                    SteadyClock::now() + kCloseGrace);
+                                 }});
     if (!listener_.open(options_.address, options_.port)) return false;
 
     sigset_t mask;
@@ -81,7 +128,9 @@ int HostServer::run() {
     while (!(stopping_ && sessions_.empty() && farewells_.empty())) {
         PollSet poll;
         poll.watch(signalFd_, POLLIN, [this](short) { readSignals(); });
-        listener_.watch(poll, [this](Accepted caller) { admit(std::move(caller)); });
+        poll.watch(passwords_.fd(), POLLIN, [this](short) { deliverAnswers(); });
+        listener_.watch(poll, SteadyClock::now(),
+                        [this](Accepted caller) { admit(std::move(caller)); });
         for (auto& session : sessions_) session->watch(poll);
         farewells_.watch(poll);
         std::string error;
@@ -93,6 +142,7 @@ int HostServer::run() {
         for (auto& session : sessions_) session->step(now);
         std::erase_if(sessions_, [](const auto& session) { return session->over(); });
         farewells_.sweep(now);
+        report(now);
     }
     return 0;
 }
@@ -108,16 +158,42 @@ void HostServer::readSignals() {
     }
 }
 
+void HostServer::deliverAnswers() {
+    for (const PasswordWorker::Answer& answer : passwords_.take())
+        for (auto& session : sessions_)
+            if (session->takeAnswer(answer)) break;
+}
+
+void HostServer::report(SteadyClock::time_point now) {
+    listener_.report(now);
+    for (const auto& [none, count] : connections_.due(now))
+        log_.line("", std::to_string(count) + " more connection" + (count == 1 ? "" : "s") +
+                          " in the last minute, not logged one by one");
+    for (const auto& [address, count] : wrongPasswords_.due(now))
+        log_.line("", std::to_string(count) + " more wrong password" + (count == 1 ? "" : "s") +
+                          " from " + address + " in the last 10 minutes");
+    guesses_.forget(now);
+}
+
 void HostServer::admit(Accepted caller) {
-    log_.line(caller.peer, "connected");
+    auto now = SteadyClock::now();
+    bool logged = connections_.note("", now);
+    if (logged) log_.line(caller.peer, "connected");
     auto link = std::make_unique<TelnetLink>(caller.fd, caller.address, caller.peer);
-    int node = slots_.claim();
-    if (node == 0) {
-        log_.line(caller.peer, "refused: another caller is playing");
-        turnAway(std::move(link), kBusyText);
-        return;
+    auto fromAddress = std::count_if(sessions_.begin(), sessions_.end(),
+                                     [&](const auto& s) { return s->address() == caller.address; });
+    auto beforeGame = std::count_if(sessions_.begin(), sessions_.end(),
+                                    [](const auto& s) { return s->beforeGame(); });
+    if (static_cast<std::size_t>(fromAddress) >= kPerAddress) {
+        if (logged) log_.line(caller.peer, "refused: too many connections from this address");
+        turnAway(std::move(link), kTooManyFromAddress);
+    } else if (static_cast<std::size_t>(beforeGame) >= kBeforeGame) {
+        if (logged) log_.line(caller.peer, "refused: too many callers at the login");
+        turnAway(std::move(link), kTooManyAtLogin);
+    } else {
+        sessions_.push_back(
+            std::make_unique<CallerSession>(*context_, std::move(link), ++lastId_, !logged));
     }
-    sessions_.push_back(std::make_unique<CallerSession>(context_, std::move(link), node));
 }
 
 void HostServer::turnAway(std::unique_ptr<CallerLink> link, const std::string& message) {

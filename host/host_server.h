@@ -1,49 +1,66 @@
-// The host: one poll loop over the listener, the callers' sessions and the links being closed;
-// callers who come while every game node is taken are told so and let go.
+// The host: one poll loop over the listener, the callers' sessions, the password worker and the
+// links being closed. It checks its game and door at start-up, limits the callers at the login
+// per address and overall, and sums up floods in its log.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "host/caller_session.h"
 #include "host/farewells.h"
-#include "host/game_slots.h"
-#include "host/host_log.h"
-#include "host/host_options.h"
+#include "host/host_context.h"
 #include "host/listener.h"
 
 namespace vex::host {
 
 class HostServer {
   public:
+    // Callers from one address at once (at the login, waiting or playing), and callers at the
+    // login or in the waiting line from everywhere at once.
+    static constexpr std::size_t kPerAddress = 4;
+    static constexpr std::size_t kBeforeGame = 32;
+
     HostServer(HostOptions options, std::ostream& log);
     ~HostServer();
     HostServer(const HostServer&) = delete;
     HostServer& operator=(const HostServer&) = delete;
 
-    // Checks the game program and directory and opens the listening socket; false, with the
-    // reason logged, when it cannot.
+    // Checks the game directory and the game program (both made absolute), empties the node
+    // directories, reads the accounts and opens the listening socket; false, with the reason
+    // logged, when something is wrong.
     bool listen();
     // Serves callers until SIGTERM, SIGINT or SIGHUP; ends any game first. The exit code.
     int run();
 
   private:
+    bool checkPaths();
     void admit(Accepted caller);
     // Tells the caller message and lets it go.
     void turnAway(std::unique_ptr<CallerLink> link, const std::string& message);
     void readSignals();
+    void deliverAnswers();
+    void report(SteadyClock::time_point now);
 
     HostOptions options_;
     HostLog log_;
     Listener listener_;
     GameSlots slots_;
+    PasswordWorker passwords_;
+    GuessLimiter guesses_;
+    LogSummary wrongPasswords_;
+    LogSummary connections_;
     Farewells farewells_;
-    HostContext context_;
-    std::vector<std::unique_ptr<CallerSession>> sessions_;
+    std::optional<NodeDirectories> nodes_;
+    std::optional<AccountStore> accounts_;
+    std::optional<HostContext> context_;
+    std::uint64_t lastId_ = 0;
     int signalFd_ = -1;
     bool stopping_ = false;
+    std::vector<std::unique_ptr<CallerSession>> sessions_;
 };
 
 // The game program beside the running zarnhost.

@@ -1,4 +1,6 @@
-// The host's listening socket: accepts callers and names them by address and port.
+// The host's listening socket: accepts callers and names them by address and port. When an
+// accept fails (out of descriptors, most likely) the listener rests a moment before it tries
+// again, and the failures are logged once a minute with a count.
 #include "host/listener.h"
 
 #include <netdb.h>
@@ -69,8 +71,16 @@ void Listener::close() {
     fd_ = -1;
 }
 
-void Listener::watch(PollSet& poll, const std::function<void(Accepted)>& onCaller) {
+void Listener::watch(PollSet& poll, std::chrono::steady_clock::time_point now,
+                     const std::function<void(Accepted)>& onCaller) {
+    if (now < restUntil_) return;
     poll.watch(fd_, POLLIN, [this, onCaller](short) { acceptAll(onCaller); });
+}
+
+void Listener::report(std::chrono::steady_clock::time_point now) {
+    for (const auto& [what, count] : failures_.due(now))
+        log_.line("", "accept failed " + std::to_string(count) + " more time" +
+                          (count == 1 ? "" : "s") + " in the last minute: " + what);
 }
 
 void Listener::acceptAll(const std::function<void(Accepted)>& onCaller) {
@@ -81,8 +91,12 @@ void Listener::acceptAll(const std::function<void(Accepted)>& onCaller) {
             ::accept4(fd_, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                log_.line("", std::string("accept failed: ") + std::strerror(errno));
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            auto now = std::chrono::steady_clock::now();
+            std::string what = std::strerror(errno);
+            if (failures_.note(what, now))
+                log_.line("", "accept failed: " + what + " (trying again each second)");
+            restUntil_ = now + kRest;
             return;
         }
         int on = 1;

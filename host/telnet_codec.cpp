@@ -30,13 +30,19 @@ void TelnetCodec::onEvent(telnet_t*, telnet_event_t* event, void* self) {
     auto* link = static_cast<TelnetCodec*>(self);
     switch (event->type) {
         case TELNET_EV_DATA:
-            link->data_.append(event->data.buffer, event->data.size);
+            if (!link->failed()) link->data_.append(event->data.buffer, event->data.size);
             break;
         case TELNET_EV_SEND:
             link->out_.append(event->data.buffer, event->data.size);
             break;
         case TELNET_EV_ERROR:
-            link->failed_ = true;
+            if (!link->failed()) link->failure_ = "the client broke the telnet protocol";
+            break;
+        // libtelnet starts decompressing when a client sends the start of a compressed stream,
+        // whether or not compression was agreed: refused as a protocol error.
+        case TELNET_EV_COMPRESS:
+            if (event->compress.state && !link->failed())
+                link->failure_ = "the client turned on compression, which the host does not offer";
             break;
         default:
             break;  // options are answered by the library; commands and warnings need nothing
@@ -50,7 +56,7 @@ void TelnetCodec::negotiate() {
 }
 
 void TelnetCodec::receive(std::string_view bytes) {
-    if (failed_ || bytes.empty()) return;
+    if (failed() || bytes.empty()) return;
     telnet_recv(telnet_, bytes.data(), bytes.size());
 }
 

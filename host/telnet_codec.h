@@ -26,15 +26,18 @@ class TelnetCodec {
 
     std::string& data() { return data_; }
     std::string& outgoing() { return out_; }
-    // The client broke the protocol beyond repair.
-    bool failed() const { return failed_; }
+    // The client broke the protocol beyond repair, or switched its stream to compression,
+    // which the host never offers; nothing it sends is decoded after that. failure() says
+    // which, in words for the log.
+    bool failed() const { return !failure_.empty(); }
+    const std::string& failure() const { return failure_; }
 
   private:
     static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
     telnet_t* telnet_;
     std::string data_;
     std::string out_;
-    bool failed_ = false;
+    std::string failure_;
 };
 
 }  // namespace vex::host

@@ -25,7 +25,7 @@ void TelnetLink::readable() {
     if (stream_.read(bytes) == 0 || stream_.finishing()) return;
     codec_.receive(bytes);
     if (codec_.failed()) {
-        stream_.drop("the client broke the telnet protocol");
+        stream_.drop(codec_.failure());
         return;
     }
     sendEncoded();
