@@ -42,5 +42,17 @@ TEST(TelnetCodec, EndlessSubnegotiationStaysBoundedAndDataFollows) {
     EXPECT_EQ(link.data().substr(link.data().size() - 2), "ok");
 }
 
+TEST(TelnetCodec, ACompressedStreamIsRefused) {
+    // IAC SB COMPRESS2 IAC SE, then what would inflate to keys: nothing of it is decoded.
+    const std::string deflated = "\x78\x9c\x4b\x4c\x04\x01\x00\x07\xfb\x02\x47";  // "aaaaaa"
+    TelnetCodec link;
+    link.receive("ok" + IAC + SB + '\x56' + IAC + SE + deflated);
+    EXPECT_TRUE(link.failed());
+    EXPECT_EQ(link.failure(), "the client turned on compression, which the host does not offer");
+    EXPECT_EQ(link.data(), "ok");
+    link.receive("more");
+    EXPECT_EQ(link.data(), "ok");
+}
+
 }  // namespace
 }  // namespace vex::host
