@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -39,7 +40,12 @@ bool writeAll(int fd, const std::string& bytes) {
 // door's), and no other descriptor.
 [[noreturn]] void runChild(int slave, pid_t parent, const char* dir, const char* program,
                            const char* drop) {
-    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    // Through the system call itself, since the C library keeps two signals of its own from
+    // signal(): a zeroed kernel sigaction is the default action, no flags, an empty mask.
+    for (int sig = 1; sig < NSIG; ++sig) {
+        unsigned long zero[8] = {};
+        syscall(SYS_rt_sigaction, sig, zero, nullptr, (NSIG - 1) / 8);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

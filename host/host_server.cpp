@@ -139,6 +139,12 @@ int HostServer::run() {
             return 1;
         }
         auto now = SteadyClock::now();
+        // A signal's stop comes after the round, since a handler later in it may still use
+        // what stopping closes.
+        if (stopping_ && listener_.isOpen()) {
+            listener_.close();
+            for (auto& session : sessions_) session->stop("the host was stopped");
+        }
         for (auto& session : sessions_) session->step(now);
         std::erase_if(sessions_, [](const auto& session) { return session->over(); });
         farewells_.sweep(now);
@@ -153,8 +159,6 @@ void HostServer::readSignals() {
         if (info.ssi_signo == SIGCHLD || stopping_) continue;
         stopping_ = true;
         log_.line("", "stopping on signal " + std::to_string(info.ssi_signo));
-        listener_.close();
-        for (auto& session : sessions_) session->stop("the host was stopped");
     }
 }
 

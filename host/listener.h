@@ -36,6 +36,7 @@ class Listener {
     // The address and port it listens on, as "127.0.0.1:2323".
     std::string name() const;
     void close();
+    bool isOpen() const { return fd_ >= 0; }
 
     // Watches for callers in this round, unless it rests after a failure; onCaller gets each
     // one accepted.

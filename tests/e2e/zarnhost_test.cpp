@@ -277,7 +277,7 @@ TEST(Zarnhost, StoppingTheHostEndsTheDoor) {
         pid_t door = run.lastDoor();
         ASSERT_GT(door, 0);
         run.host->signal(sig);
-        EXPECT_EQ(run.host->wait(), sig == SIGTERM ? 0 : 128 + SIGKILL);
+        EXPECT_EQ(run.host->wait(), sig == SIGTERM ? 0 : 128 + SIGKILL) << run.host->log();
         auto end = SteadyClock::now() + 10s;
         while (running(door) && SteadyClock::now() < end) std::this_thread::sleep_for(10ms);
         EXPECT_FALSE(running(door));

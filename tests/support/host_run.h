@@ -1,6 +1,5 @@
 // The host's end-to-end tests' tools: a zarnhost on a free loopback port, a raw socket client
-// (from any loopback address), the login as a caller types it, and what /proc tells of the
-// host's memory, descriptors and CPU time.
+// (from any loopback address) and the login as a caller types it.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/fake_platform.h"
+#include "tests/support/proc_stats.h"
 #include "tests/support/pty_process.h"
 
 namespace vex::test {
@@ -87,11 +87,5 @@ class HostRun {
   private:
     std::string gamePath_;
 };
-
-// From /proc: a process's resident memory in KiB, its open descriptors, and the CPU time it
-// has used (user and system) in seconds.
-long residentKb(pid_t pid);
-int openDescriptors(pid_t pid);
-double cpuSeconds(pid_t pid);
 
 }  // namespace vex::test
