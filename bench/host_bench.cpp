@@ -278,7 +278,8 @@ void benchOutOfDescriptors(const std::string& game) {
     std::size_t logBefore = fileText(host.log).size();
     double cpuBefore = cpuSeconds(host.pid);
     std::vector<int> held;
-    for (int i = 0; i < 20; ++i) held.push_back(connectTo(host.port, "127.0.2." + std::to_string(1 + i)));
+    for (int i = 0; i < 20; ++i)
+        held.push_back(connectTo(host.port, "127.0.2." + std::to_string(1 + i)));
     usleep(5000000);
     double cpu = cpuSeconds(host.pid) - cpuBefore;
     std::size_t logBytes = fileText(host.log).size() - logBefore;

@@ -14,23 +14,13 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "host/write_all.h"
 
 namespace vex::host {
 namespace {
 
 std::string failure(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 std::vector<std::int64_t> identity(const struct stat& st) {
@@ -94,16 +84,7 @@ const Account* AccountStore::find(std::string_view name) const {
 
 bool AccountStore::refresh(std::string& error) {
     struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) {
-        if (errno != ENOENT) {
-            error = failure("cannot read", path_);
-            return false;
-        }
-        accounts_.clear();
-        seen_ = std::vector<std::int64_t>{};
-        return true;
-    }
-    if (seen_ && *seen_ == identity(st)) return true;
+    if (seen_ && ::stat(path_.c_str(), &st) == 0 && *seen_ == identity(st)) return true;
     return read(error);
 }
 

@@ -18,21 +18,12 @@
 #include <cstring>
 #include <thread>
 
+#include "host/write_all.h"
+
 namespace vex::host {
 namespace {
 
 constexpr char kDropName[] = "DORINFO1.DEF";
-
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // In the child, between fork and exec: only async-signal-safe calls. The door gets every
 // signal at its default and none blocked, whatever the host inherited, the terminal as its

@@ -129,8 +129,9 @@ int HostServer::run() {
         PollSet poll;
         poll.watch(signalFd_, POLLIN, [this](short) { readSignals(); });
         poll.watch(passwords_.fd(), POLLIN, [this](short) { deliverAnswers(); });
-        listener_.watch(poll, SteadyClock::now(),
-                        [this](Accepted caller) { admit(std::move(caller)); });
+        listener_.watch(poll, SteadyClock::now(), [this](Accepted caller) {
+            admit(std::make_unique<TelnetLink>(caller.fd, caller.address, caller.peer));
+        });
         for (auto& session : sessions_) session->watch(poll);
         farewells_.watch(poll);
         std::string error;
@@ -179,20 +180,20 @@ void HostServer::report(SteadyClock::time_point now) {
     guesses_.forget(now);
 }
 
-void HostServer::admit(Accepted caller) {
+void HostServer::admit(std::unique_ptr<CallerLink> link) {
     auto now = SteadyClock::now();
+    const std::string peer = link->peer(), address = link->address();
     bool logged = connections_.note("", now);
-    if (logged) log_.line(caller.peer, "connected");
-    auto link = std::make_unique<TelnetLink>(caller.fd, caller.address, caller.peer);
+    if (logged) log_.line(peer, std::string("connected (") + link->transport() + ")");
     auto fromAddress = std::count_if(sessions_.begin(), sessions_.end(),
-                                     [&](const auto& s) { return s->address() == caller.address; });
+                                     [&](const auto& s) { return s->address() == address; });
     auto beforeGame = std::count_if(sessions_.begin(), sessions_.end(),
                                     [](const auto& s) { return s->beforeGame(); });
     if (static_cast<std::size_t>(fromAddress) >= kPerAddress) {
-        if (logged) log_.line(caller.peer, "refused: too many connections from this address");
+        if (logged) log_.line(peer, "refused: too many connections from this address");
         turnAway(std::move(link), kTooManyFromAddress);
     } else if (static_cast<std::size_t>(beforeGame) >= kBeforeGame) {
-        if (logged) log_.line(caller.peer, "refused: too many callers at the login");
+        if (logged) log_.line(peer, "refused: too many callers at the login");
         turnAway(std::move(link), kTooManyAtLogin);
     } else {
         sessions_.push_back(

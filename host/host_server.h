@@ -38,7 +38,9 @@ class HostServer {
 
   private:
     bool checkPaths();
-    void admit(Accepted caller);
+    // Serves a caller on a new link of any transport, or turns it away when its address, or
+    // the login as a whole, has too many callers already.
+    void admit(std::unique_ptr<CallerLink> link);
     // Tells the caller message and lets it go.
     void turnAway(std::unique_ptr<CallerLink> link, const std::string& message);
     void readSignals();

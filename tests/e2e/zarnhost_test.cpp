@@ -244,7 +244,9 @@ TEST(Zarnhost, ASlowReaderNeitherBlocksTheHostNorKeepsTheDoor) {
     Client other(run.port);
     EXPECT_TRUE(other.readUntil(kFirstPrompt, 5s));
     EXPECT_LT(SteadyClock::now() - before, 2s);
-    // The slow caller hangs up without reading: the door is hung up too.
+    // The slow caller types far more than the door takes (it reads nothing), then hangs up
+    // without reading: the hang-up is seen at once all the same, and the door is hung up too.
+    slow.send(std::string(256 * 1024, 'k'), 2s);
     slow.close();
     EXPECT_TRUE(run.logged("game exit code " + std::to_string(128 + SIGHUP))) << run.host->log();
     EXPECT_TRUE(run.noDoorLeft());
