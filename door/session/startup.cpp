@@ -12,7 +12,7 @@
 namespace vex {
 namespace {
 
-std::optional<std::string> readDropFile(FileSystem& fs, const std::string& argument) {
+std::optional<DropFile> readDropFile(FileSystem& fs, const std::string& argument) {
     auto path = locateDropFile(fs, argument);
     if (!path) return std::nullopt;
     auto h = fs.open(*path, false);
@@ -21,7 +21,9 @@ std::optional<std::string> readDropFile(FileSystem& fs, const std::string& argum
     long n = fs.read(*h, 0, buf);
     fs.close(*h);
     if (n < 0) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n));
+    return DropFile(
+        std::string_view(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n)),
+        dropFormatOf(*path));
 }
 
 }  // namespace
@@ -57,9 +59,9 @@ void startDoor(Door& door, const DoorOptions& options) {
     s.today = dateWord(now.month, now.day);
     door.log.setToday(s.today);
     // 2. The drop file.
-    auto bytes = readDropFile(door.platform.files(), options.dropFile);
-    if (!bytes) door.endSession(exitcode::kStartup);
-    DropFile drop(*bytes);
+    auto read = readDropFile(door.platform.files(), options.dropFile);
+    if (!read) door.endSession(exitcode::kStartup);
+    const DropFile& drop = *read;
     // The game directory's lock, before any data file is touched; a caller who finds it held
     // is told so after the banner.
     FileSystem::Handle lock = -1;
@@ -71,9 +73,9 @@ void startDoor(Door& door, const DoorOptions& options) {
         (!openDataFiles(door) || !flagFilesAreRegular(door.platform.files()))) {
         door.endSession(exitcode::kStartup);
     }
-    // 4. The line; a drop file without all twelve lines is malformed.
+    // 4. The line; a drop file without all its lines is malformed.
     auto port = drop.comPort();
-    if (drop.lineCount() < 12 || !port) door.endSession(exitcode::kStartup);
+    if (!drop.complete() || !port) door.endSession(exitcode::kStartup);
     s.comPort = *port;
     // 5. The driver answers when the line (or, in local mode, the console) is there.
     if (!door.platform.callerLine().initialise()) door.endSession(exitcode::kStartup);

@@ -144,7 +144,8 @@ std::optional<std::string> Terminal::readLine() {
         auto key = readRawKey();
         if (!key) return std::nullopt;
         uint8_t k = *key;
-        if (k == 0x08) {
+        // Terminals send DEL for their erase key; none sends it to type it.
+        if (k == 0x08 || k == 0x7F) {
             if (!line.empty()) {
                 line.pop_back();
                 emit(0x08);

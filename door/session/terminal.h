@@ -35,7 +35,7 @@ class Terminal {
     std::optional<uint8_t> readRawKey();
     // readRawKey, a-z upper-cased, echoed and followed by a new line.
     std::optional<uint8_t> readKey();
-    // A line of at most 35 characters with backspace editing.
+    // A line of at most 35 characters with backspace editing; DEL erases as backspace does.
     std::optional<std::string> readLine();
     bool pressEnter();
     bool newLine();

@@ -81,4 +81,15 @@ std::string dropFileText(const std::string& first, const std::string& last, int 
     return s.str();
 }
 
+std::string door32Text(const std::string& realName, const std::string& handle, int commType,
+                       int emulation, int minutes) {
+    std::ostringstream s;
+    s << commType << "\r\n5\r\n38400\r\nTHE BBS 1.0\r\n7\r\n"
+      << realName << "\r\n"
+      << handle << "\r\n20\r\n"
+      << minutes << "\r\n"
+      << emulation << "\r\n3\r\n";
+    return s.str();
+}
+
 }  // namespace vex::test

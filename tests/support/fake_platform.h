@@ -166,5 +166,9 @@ class FakePlatform : public Platform {
 // A DORINFO1.DEF with the fields the game reads.
 std::string dropFileText(const std::string& first, const std::string& last, int comPort = 1,
                          int graphics = 1, int minutes = 60);
+// A DOOR32.SYS with the fields the game reads: communication type, real name and handle,
+// minutes left and emulation.
+std::string door32Text(const std::string& realName, const std::string& handle, int commType = 2,
+                       int emulation = 1, int minutes = 60);
 
 }  // namespace vex::test

@@ -166,6 +166,25 @@ void PtyProcess::settle(std::chrono::milliseconds quiet) {
     }
 }
 
+bool PtyProcess::answerUntilEnd(const std::vector<Answer>& answers, std::size_t from,
+                                std::chrono::milliseconds limit) {
+    auto end = SteadyClock::now() + limit;
+    while (wait(std::chrono::milliseconds(0)) == -1) {
+        if (SteadyClock::now() >= end) return false;
+        settle(std::chrono::milliseconds(50));
+        std::size_t first = std::string::npos;
+        const Answer* answer = nullptr;
+        for (const Answer& a : answers) {
+            std::size_t at = output_.find(a.first, std::min(from, output_.size()));
+            if (at < first) first = at, answer = &a;
+        }
+        if (!answer) continue;
+        type(answer->second);
+        from = first + answer->first.size();
+    }
+    return true;
+}
+
 void PtyProcess::hangUp() {
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);

@@ -223,6 +223,39 @@ TEST_F(StartupTest, LowerCaseDropFileIsTakenWhenTheCapitalOneIsMissing) {
     EXPECT_EQ(callerName, "Up Per");
 }
 
+TEST_F(StartupTest, Door32SysIsReadWhenThereIsNoDorinfoFile) {
+    fx.dir.write("door32.sys", test::door32Text("Ann Lee", "annie", 2, 0, 12));
+    EXPECT_EQ(runDoor(fx.platform, DoorOptions{}, recordingHooks()), 0);
+    EXPECT_EQ(lineOutput(), kBanner);
+    EXPECT_EQ(comPort, 0);
+    EXPECT_FALSE(ansi);
+    EXPECT_EQ(minutesLeft, 12);
+    EXPECT_EQ(callerName, "Ann Lee");
+}
+
+TEST_F(StartupTest, MalformedDoor32SysEndsSilentlyWithCode1) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool hookInstalled;
+    };
+    const std::string good = test::door32Text("Ann Lee", "annie");
+    const Case cases[] = {
+        {"ten lines", good.substr(0, good.rfind("3\r\n")), false},
+        {"no name", test::door32Text("", ""), false},
+        {"communication type 5", test::door32Text("Ann Lee", "annie", 5), false},
+        {"emulation 7", test::door32Text("Ann Lee", "annie", 2, 7), true},
+    };
+    for (const Case& c : cases) {
+        Rig t;
+        t.fx.dir.write("DOOR32.SYS", c.text);
+        EXPECT_EQ(runDoor(t.fx.platform, DoorOptions{}, t.recordingHooks()), 1) << c.what;
+        EXPECT_EQ(t.lineOutput(), "") << c.what;
+        EXPECT_TRUE(t.steps.empty()) << c.what;
+        EXPECT_EQ(t.fx.platform.ticker.installs, c.hookInstalled ? 1 : 0) << c.what;
+    }
+}
+
 TEST_F(StartupTest, FewerThanThreeMinutesShowsTheBannerAndEndsWithCode2) {
     EXPECT_EQ(run(dropFileText("Ann", "Lee", 1, 1, 2)), 2);
     EXPECT_EQ(lineOutput(), kEsc + "[0;1;33m" + kBanner + kEsc +

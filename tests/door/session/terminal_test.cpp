@@ -233,12 +233,10 @@ TEST_F(TerminalTest, ReadLineEditing) {
         {"a\tb\x1b\x01"
          "c\r",
          "abc", "abc\r\n"},
-        {"a\x7f"
-         "b\r",
-         "a\x7f"
-         "b",
-         "a\x7f"
-         "b\r\n"},  // DEL is kept like a letter
+        {"\x7f"
+         "ab\x7f"
+         "c\r",
+         "ac", "ab\bc\r\n"},  // DEL, the erase key of most terminals, erases as backspace
         {"a\x80\xff"
          "b\r",
          "ab", "ab\r\n"},
