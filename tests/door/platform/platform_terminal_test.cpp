@@ -109,7 +109,7 @@ struct LineEnds {
 
 enum class LineKind { Pipe, PseudoTerminal, Socket };
 
-void open(LineKind kind, LineEnds& e) {
+void openLine(LineKind kind, LineEnds& e) {
     int fds[2] = {-1, -1};
     switch (kind) {
         case LineKind::Pipe:
@@ -143,7 +143,7 @@ TEST(StdioLine, AFarEndThatStopsReadingNeverBlocksAWrite) {
         SCOPED_TRACE(static_cast<int>(kind));
         Pipe in;
         LineEnds e;
-        open(kind, e);
+        openLine(kind, e);
         const int modeBefore = fcntl(e.near, F_GETFL);
         StdioLine line(in.readEnd(), e.near);
         const std::string chunk(65536, 'x');
@@ -239,12 +239,9 @@ TEST(TerminalConsole, DisplayWritesTheBytes) {
 }
 
 TEST(RawMode, TerminalIsRawForTheSessionAndRestoredAfter) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
+    LineEnds pty;
+    openLine(LineKind::PseudoTerminal, pty);
+    const int slave = pty.near;
     termios before{};
     ASSERT_EQ(tcgetattr(slave, &before), 0);
     before.c_cc[VERASE] = 0x08;
@@ -266,8 +263,6 @@ TEST(RawMode, TerminalIsRawForTheSessionAndRestoredAfter) {
     EXPECT_EQ(after.c_oflag, before.c_oflag);
     EXPECT_EQ(after.c_cflag, before.c_cflag);
     EXPECT_EQ(0, memcmp(after.c_cc, before.c_cc, sizeof after.c_cc));
-    ::close(slave);
-    ::close(master);
 }
 
 // A program that dies with the operator's terminal in raw mode gives it its settings back first.
@@ -284,12 +279,9 @@ TEST(RawMode, AFatalSignalOrTerminateGivesTheTerminalItsSettingsBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        int master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
-        ASSERT_GE(slave, 0);
+        LineEnds pty;
+        openLine(LineKind::PseudoTerminal, pty);
+        const int slave = pty.near;
         termios before{};
         ASSERT_EQ(tcgetattr(slave, &before), 0);
         pid_t pid = fork();
@@ -311,8 +303,6 @@ TEST(RawMode, AFatalSignalOrTerminateGivesTheTerminalItsSettingsBack) {
         EXPECT_EQ(after.c_lflag, before.c_lflag);
         EXPECT_EQ(after.c_iflag, before.c_iflag);
         EXPECT_EQ(after.c_oflag, before.c_oflag);
-        ::close(slave);
-        ::close(master);
     }
 }
 
