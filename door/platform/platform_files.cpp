@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
 
 #include "door/platform/platform_posix.h"
 
@@ -54,6 +54,22 @@ std::optional<std::vector<std::string>> entries(const std::string& dirPath, bool
     }
     ::closedir(dir);
     return names;
+}
+
+// Where a chain of symbolic links ends, whether or not a file is there yet.
+std::string linkTarget(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::string to(PATH_MAX, '\0');
+        ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+        if (n <= 0) break;
+        to.resize(static_cast<std::size_t>(n));
+        std::size_t slash = path.rfind('/');
+        path =
+            to.front() == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+    }
+    return path;
 }
 
 }  // namespace
@@ -129,11 +145,7 @@ bool PosixFileSystem::truncate(Handle h, uint64_t size) {
 // the files the BBS shows), keeping that file's permissions; its name holds the process number,
 // so that two sessions never write into one another's.
 std::optional<FileSystem::Handle> PosixFileSystem::createReplacement(std::string_view name) {
-    std::string target = path(name);
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
+    const std::string target = linkTarget(path(name));
     struct stat st {};
     std::optional<mode_t> mode;
     if (::stat(target.c_str(), &st) == 0) {

@@ -260,6 +260,14 @@ TEST(Ranking, ALinkedScoreFileIsReplacedWhereTheLinkLeadsAndKeepsItsPermissions)
     EXPECT_EQ(bbs.read("scores.txt"), kRanking);
     EXPECT_EQ(fs::status(bbs.file("scores.txt")).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // A link made before the first ranking, to a file that is not there yet.
+    fs::remove(f.dir.file(kScoreFile));
+    fs::create_symlink("../" + fs::path(bbs.path()).filename().string() + "/new.txt",
+                       f.dir.file(kScoreFile));
+    rankPlayers(*f.door);
+    EXPECT_TRUE(fs::is_symlink(f.dir.file(kScoreFile)));
+    EXPECT_EQ(bbs.read("new.txt"), kRanking);
 }
 
 // The caller still sees the ranking; SCORES.DAT stays the older one, and nothing is left behind.
