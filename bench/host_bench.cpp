@@ -1,12 +1,16 @@
-// Times zarnhost on loopback: a key's round trip through the host and a door, and how a full
-// screen reaches the client (TCP data segments, receive calls, first to last byte).
+// Measures zarnhost on loopback: a key's round trip through the host and a door, how a full
+// screen reaches the client (TCP data segments, receive calls, first to last byte), the time a
+// login's password check takes, the host's memory and descriptors before, under and after 200
+// connections, and its CPU time and log while it is out of descriptors.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,37 +18,50 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "tests/support/proc_stats.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+using vex::test::cpuSeconds;
+using vex::test::openDescriptors;
+using vex::test::peakResidentKb;
+using vex::test::residentKb;
+
 struct Host {
     pid_t pid = -1;
     int port = 0;
+    std::string log;  // the file its standard error goes to
 };
 
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 Host startHost(const std::string& door, const std::string& game) {
-    int fds[2];
-    if (pipe(fds) != 0) std::exit(1);
     Host h;
+    h.log = game + "/host.log";
     h.pid = fork();
     if (h.pid == 0) {
-        dup2(fds[1], STDERR_FILENO);
+        int fd = open(h.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(fd, STDERR_FILENO);
         std::string host = std::string(VEX_BIN_DIR) + "/zarnhost";
         execl(host.c_str(), host.c_str(), "--port", "0", "--game", game.c_str(), "--door",
               door.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    close(fds[1]);
     std::string log;
-    char buf[512];
-    while (log.find('\n') == std::string::npos) {
-        ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n <= 0) break;
-        log.append(buf, static_cast<std::size_t>(n));
+    for (int i = 0; i < 500 && log.find('\n') == std::string::npos; ++i) {
+        usleep(10000);
+        log = fileText(h.log);
     }
     std::size_t at = log.find("127.0.0.1:");
     if (at == std::string::npos) {
@@ -52,18 +69,23 @@ Host startHost(const std::string& door, const std::string& game) {
         std::exit(1);
     }
     h.port = std::atoi(log.c_str() + at + 10);
-    // Keep draining the log so the host never blocks on it.
-    if (fork() == 0) {
-        while (read(fds[0], buf, sizeof buf) > 0) {
-        }
-        _exit(0);
-    }
-    close(fds[0]);
     return h;
 }
 
-int connectTo(int port) {
+void stopHost(const Host& host) {
+    kill(host.pid, SIGTERM);
+    waitpid(host.pid, nullptr, 0);
+}
+
+// A connection from the loopback address from (any when empty).
+int connectTo(int port, const std::string& from = "") {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (!from.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
@@ -101,13 +123,27 @@ double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-void logIn(int fd) {
+void sendText(int fd, const std::string& text) {
+    send(fd, text.data(), text.size(), 0);
+}
+
+// Logs in as Bench Mark, making the account the first time; the time the password check took
+// (from the password's line end to the colour question), in milliseconds.
+double logIn(int fd) {
+    const std::string password = "bench password\r\n";
     std::string got;
     readUntil(fd, got, "first name? ");
-    send(fd, "Bench\r\n", 7, 0);
-    readUntil(fd, got, "last name? ");
-    send(fd, "Mark\r\n", 6, 0);
+    sendText(fd, "Bench\r\nMark\r\n");
+    readUntil(fd, got, "assword: ");
+    bool fresh = got.find("New password: ") != std::string::npos;
+    sendText(fd, password);
+    if (fresh) {
+        readUntil(fd, got, "again: ");
+        sendText(fd, password);
+    }
+    auto start = Clock::now();
     readUntil(fd, got, "(Y/N)? ");
+    return ms(Clock::now() - start);
 }
 
 void benchRelay(const std::string& game) {
@@ -162,8 +198,7 @@ void benchRelay(const std::string& game) {
         screens, worstSegments, worstCalls, worstSpread);
     send(fd, "Q", 1, 0);
     close(fd);
-    kill(host.pid, SIGTERM);
-    waitpid(host.pid, nullptr, 0);
+    stopHost(host);
 }
 
 void benchGameStart(const std::string& game) {
@@ -185,8 +220,80 @@ void benchGameStart(const std::string& game) {
         "colour answer to the game's banner through zarnhost and zarn (%zu calls): "
         "median %.3f ms, worst %.3f ms\n",
         times.size(), times[times.size() / 2], times.back());
-    kill(host.pid, SIGTERM);
-    waitpid(host.pid, nullptr, 0);
+    stopHost(host);
+}
+
+void benchLogins(const std::string& game) {
+    Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game);
+    std::vector<double> times;
+    for (int i = 0; i < 11; ++i) {
+        int fd = connectTo(host.port);
+        double t = logIn(fd);
+        if (i > 0) times.push_back(t);  // the first makes the account
+        close(fd);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf(
+        "password check at the login (%zu logins, Argon2id): median %.1f ms, worst %.1f ms; "
+        "host's peak resident memory %ld KiB\n",
+        times.size(), times[times.size() / 2], times.back(), peakResidentKb(host.pid));
+    stopHost(host);
+}
+
+// 200 connections at once, five from each of forty loopback addresses, held for a second.
+void benchLoad(const std::string& game) {
+    Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game);
+    usleep(200000);
+    long rssBefore = residentKb(host.pid);
+    int fdsBefore = openDescriptors(host.pid);
+    double cpuBefore = cpuSeconds(host.pid);
+    std::vector<int> crowd;
+    auto start = Clock::now();
+    for (int i = 0; i < 200; ++i)
+        crowd.push_back(connectTo(host.port, "127.0.1." + std::to_string(1 + i / 5)));
+    int answered = 0;
+    for (int fd : crowd) {
+        char buf[512];
+        if (recv(fd, buf, sizeof buf, 0) > 0) ++answered;
+    }
+    double toAnswer = ms(Clock::now() - start);
+    usleep(1000000);
+    long rssUnder = residentKb(host.pid);
+    int fdsUnder = openDescriptors(host.pid);
+    for (int fd : crowd) close(fd);
+    usleep(1000000);
+    std::printf(
+        "200 connections at once (%d answered within %.0f ms): resident memory %ld KiB before, "
+        "%ld under, %ld after; descriptors %d before, %d under, %d after; CPU %.2f s\n",
+        answered, toAnswer, rssBefore, rssUnder, residentKb(host.pid), fdsBefore, fdsUnder,
+        openDescriptors(host.pid), cpuSeconds(host.pid) - cpuBefore);
+    stopHost(host);
+}
+
+// 20 connections held against a host limited to 16 descriptors, for five seconds.
+void benchOutOfDescriptors(const std::string& game) {
+    Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game);
+    rlimit sixteen{16, 16};
+    prlimit(host.pid, RLIMIT_NOFILE, &sixteen, nullptr);
+    std::size_t logBefore = fileText(host.log).size();
+    double cpuBefore = cpuSeconds(host.pid);
+    std::vector<int> held;
+    for (int i = 0; i < 20; ++i)
+        held.push_back(connectTo(host.port, "127.0.2." + std::to_string(1 + i)));
+    usleep(5000000);
+    double cpu = cpuSeconds(host.pid) - cpuBefore;
+    std::size_t logBytes = fileText(host.log).size() - logBefore;
+    for (int fd : held) close(fd);
+    usleep(1500000);
+    int fd = connectTo(host.port);
+    char buf[512];
+    bool served = recv(fd, buf, sizeof buf, 0) > 0;
+    close(fd);
+    std::printf(
+        "20 connections under a limit of 16 descriptors for 5 s: host CPU %.3f s, %zu bytes of "
+        "log; a caller after them %s\n",
+        cpu, logBytes, served ? "is served" : "is NOT served");
+    stopHost(host);
 }
 
 }  // namespace
@@ -197,6 +304,9 @@ int main() {
     if (!mkdtemp(dir)) return 1;
     benchRelay(dir);
     benchGameStart(dir);
+    benchLogins(dir);
+    benchLoad(dir);
+    benchOutOfDescriptors(dir);
     std::string cleanup = std::string("rm -rf ") + dir;
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

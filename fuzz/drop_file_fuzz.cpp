@@ -1,15 +1,19 @@
-// Fuzzes the reading of the drop file: any bytes give lines without control bytes, a port and a
-// graphics mode of the allowed values, at most 30 minutes and a caller name of at most 35.
+// Fuzzes the reading of the drop file, read as DORINFO1.DEF and as DOOR32.SYS: any bytes give
+// lines without control bytes, a port of the allowed values, at most 30 minutes and a caller name
+// of at most 35; a complete DOOR32.SYS names the caller.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "door/session/drop_file.h"
 #include "fuzz/fuzz_check.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vex::DropFile drop(std::string_view(reinterpret_cast<const char*>(data), size));
+namespace {
+
+void check(std::string_view bytes, vex::DropFormat format) {
+    vex::DropFile drop(bytes, format);
     const int lines = drop.lineCount();
-    FUZZ_REQUIRE(lines >= 0 && static_cast<size_t>(lines) <= size);
+    FUZZ_REQUIRE(lines >= 0 && static_cast<size_t>(lines) <= bytes.size());
     for (int n = 0; n <= lines + 1; ++n) {
         auto line = drop.line(n);
         FUZZ_REQUIRE(line.has_value() == (n >= 1 && n <= lines));
@@ -22,5 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string name = drop.callerName();
     FUZZ_REQUIRE(name.size() <= 35);
     for (char c : name) FUZZ_REQUIRE(static_cast<unsigned char>(c) >= 0x20);
+    if (format == vex::DropFormat::Door32 && drop.complete()) FUZZ_REQUIRE(!name.empty());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    check(bytes, vex::DropFormat::Dorinfo);
+    check(bytes, vex::DropFormat::Door32);
     return 0;
 }

@@ -15,7 +15,7 @@ bool editLine(std::string& keys, std::string& line, std::string& echo) {
     while (!keys.empty()) {
         unsigned char k = static_cast<unsigned char>(keys.front());
         keys.erase(0, 1);
-        if (k == 0x08) {
+        if (k == 0x08 || k == 0x7F) {
             if (!line.empty()) {
                 line.pop_back();
                 echo += '\b';

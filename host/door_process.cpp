@@ -1,5 +1,5 @@
-// One run of the game program for a caller: its drop file in a private temporary directory,
-// and the process on a pseudo-terminal whose master side the host relays.
+// One run of the game program for a caller: its drop file in the node's directory, and the
+// process, started clean, on a pseudo-terminal whose master side the host relays.
 #include "host/door_process.h"
 
 #include <fcntl.h>
@@ -8,47 +8,48 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include "host/write_all.h"
 
 namespace vex::host {
 namespace {
 
 constexpr char kDropName[] = "DORINFO1.DEF";
 
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// In the child, between fork and exec: only async-signal-safe calls.
+// In the child, between fork and exec: only async-signal-safe calls. The door gets every
+// signal at its default and none blocked, whatever the host inherited, the terminal as its
+// standard input and output, /dev/null as its standard error (the host's log is not the
+// door's), and no other descriptor.
 [[noreturn]] void runChild(int slave, pid_t parent, const char* dir, const char* program,
                            const char* drop) {
+    // Through the system call itself, since the C library keeps two signals of its own from
+    // signal(): a zeroed kernel sigaction is the default action, no flags, an empty mask.
+    for (int sig = 1; sig < NSIG; ++sig) {
+        unsigned long zero[8] = {};
+        syscall(SYS_rt_sigaction, sig, zero, nullptr, (NSIG - 1) / 8);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGPIPE, SIGHUP, SIGTERM, SIGINT, SIGCHLD}) signal(sig, SIG_DFL);
     // The door must not outlive the host.
     prctl(PR_SET_PDEATHSIG, SIGHUP);
     if (getppid() != parent) _exit(126);
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, STDIN_FILENO);
-    dup2(slave, STDOUT_FILENO);
-    if (slave > STDERR_FILENO) close(slave);
+    int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(slave, STDIN_FILENO) < 0 || dup2(slave, STDOUT_FILENO) < 0 ||
+        dup2(null, STDERR_FILENO) < 0)
+        _exit(126);
+    close_range(STDERR_FILENO + 1, ~0U, 0);
     if (chdir(dir) != 0) _exit(126);
     char* const argv[] = {const_cast<char*>(program), const_cast<char*>(drop), nullptr};
     execv(program, argv);
@@ -58,15 +59,9 @@ bool writeAll(int fd, const std::string& bytes) {
 }  // namespace
 
 DoorProcess::DoorProcess(const std::string& program, const std::string& gameDirectory,
-                         const std::string& dropFile) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/zarnhost-XXXXXX";
-    if (!mkdtemp(tmpl.data())) {
-        error_ = std::string("cannot make a temporary directory: ") + std::strerror(errno);
-        return;
-    }
-    tempDir_ = tmpl;
-    dropPath_ = tempDir_ + "/" + kDropName;
+                         const std::string& nodeDirectory, const std::string& dropFile) {
+    dropPath_ = nodeDirectory + "/" + kDropName;
+    ::unlink(dropPath_.c_str());
     int fd = ::open(dropPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 || !writeAll(fd, dropFile)) {
         error_ = std::string("cannot write the drop file: ") + std::strerror(errno);
@@ -124,9 +119,7 @@ DoorProcess::~DoorProcess() {
 
 void DoorProcess::removeDropFile() {
     if (!dropPath_.empty()) ::unlink(dropPath_.c_str());
-    if (!tempDir_.empty()) ::rmdir(tempDir_.c_str());
     dropPath_.clear();
-    tempDir_.clear();
 }
 
 void DoorProcess::closeTerminal() {

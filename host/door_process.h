@@ -1,5 +1,5 @@
-// One run of the game program for a caller: its drop file in a private temporary directory,
-// and the process on a pseudo-terminal whose master side the host relays.
+// One run of the game program for a caller: its drop file in the node's directory, and the
+// process, started clean, on a pseudo-terminal whose master side the host relays.
 #pragma once
 
 #include <sys/types.h>
@@ -11,10 +11,11 @@ namespace vex::host {
 
 class DoorProcess {
   public:
-    // Writes the drop file and starts program in gameDirectory with the drop file's path as its
-    // argument. started() tells whether it runs; error() why not.
+    // Writes the drop file into nodeDirectory and starts program (an absolute path) in
+    // gameDirectory with the drop file's path as its argument. started() tells whether it runs;
+    // error() why not.
     DoorProcess(const std::string& program, const std::string& gameDirectory,
-                const std::string& dropFile);
+                const std::string& nodeDirectory, const std::string& dropFile);
     // Hangs up and, if need be, kills the door, and removes the drop file.
     ~DoorProcess();
     DoorProcess(const DoorProcess&) = delete;
@@ -38,7 +39,6 @@ class DoorProcess {
     int exitCode() const;
 
   private:
-    std::string tempDir_;
     std::string dropPath_;
     pid_t pid_ = -1;
     int master_ = -1;

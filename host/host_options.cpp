@@ -18,13 +18,19 @@ std::optional<int> number(const std::string& text, int low, int high) {
 
 std::string usageText() {
     return "usage: zarnhost [--address ADDRESS] [--port PORT] [--minutes MINUTES]\n"
-           "                [--game DIRECTORY] [--door PROGRAM]\n"
-           "Offers the game over telnet, to one caller at a time.\n"
+           "                [--game DIRECTORY] [--door PROGRAM] [--no-register]\n"
+           "                [--accounts-per-address N] [--accounts-per-day N]\n"
+           "       zarnhost account add|remove|reset NAME [--game DIRECTORY]\n"
+           "Offers the game over telnet, to one caller at a time, each with an account.\n"
            "  --address  address to listen on (default 127.0.0.1; 0.0.0.0 or :: for all)\n"
            "  --port     TCP port (default 2323; 0 picks a free one)\n"
            "  --minutes  time each caller gets, 1-999 (default 30; the game allows 30 at most)\n"
            "  --game     game directory holding the data files (default: current directory)\n"
-           "  --door     the game program (default: zarn beside zarnhost)\n";
+           "  --door     the game program (default: zarn beside zarnhost)\n"
+           "  --no-register           no new accounts; the sysop adds them\n"
+           "  --accounts-per-address  new accounts from one address in 24 hours (default 3)\n"
+           "  --accounts-per-day      new accounts from everywhere in 24 hours (default 20)\n"
+           "  account    adds, removes or sets the password of the account NAME (\"First Last\")\n";
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
@@ -37,8 +43,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             parsed.message = usageText();
             return parsed;
         }
+        if (arg == "--no-register") {
+            o.registration.open = false;
+            continue;
+        }
         if (arg != "--address" && arg != "--port" && arg != "--minutes" && arg != "--game" &&
-            arg != "--door") {
+            arg != "--door" && arg != "--accounts-per-address" && arg != "--accounts-per-day") {
             parsed.message = "zarnhost: unknown option " + arg + "\n" + usageText();
             return parsed;
         }
@@ -62,6 +72,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                 return parsed;
             }
             o.minutes = *m;
+        } else if (arg == "--accounts-per-address" || arg == "--accounts-per-day") {
+            auto n = number(value, 0, 9999);
+            if (!n) {
+                parsed.message = "zarnhost: " + arg + " takes a number from 0 to 9999\n";
+                return parsed;
+            }
+            (arg == "--accounts-per-day" ? o.registration.perDay : o.registration.perAddress) = *n;
         } else if (arg == "--game") {
             o.gameDirectory = value;
         } else {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/login_limits.h"
+
 namespace vex::host {
 
 struct HostOptions {
@@ -13,6 +15,7 @@ struct HostOptions {
     int minutes = 30;           // the time each caller is given
     std::string gameDirectory = ".";
     std::string door;  // the zarn program; empty: the one beside zarnhost
+    RegistrationLimits registration;
 };
 
 // The options, or the message that explains what is wrong (the usage text for --help).

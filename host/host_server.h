@@ -1,88 +1,68 @@
-// The telnet host: listens, serves one caller at a time through the login questions and the
-// game, turns away callers who come while another plays, and logs every connection.
+// The host: one poll loop over the listener, the callers' sessions, the password worker and the
+// links being closed. It checks its game and door at start-up, limits the callers at the login
+// per address and overall, and sums up floods in its log.
 #pragma once
 
-#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "host/door_process.h"
-#include "host/host_options.h"
-#include "host/login_dialog.h"
-#include "host/telnet_link.h"
+#include "host/caller_session.h"
+#include "host/farewells.h"
+#include "host/host_context.h"
+#include "host/listener.h"
 
 namespace vex::host {
 
-using SteadyClock = std::chrono::steady_clock;
-
-// The connection of the caller being served.
-struct CallerConnection {
-    CallerConnection(int fd, std::string peer);
-    ~CallerConnection();
-    CallerConnection(const CallerConnection&) = delete;
-    CallerConnection& operator=(const CallerConnection&) = delete;
-
-    enum class Stage { Login, Playing, Closing, Ending };
-    int fd;
-    std::string peer;
-    Stage stage = Stage::Login;
-    TelnetLink telnet;
-    LoginDialog login;
-    std::unique_ptr<DoorProcess> door;
-    std::string toDoor;
-    SteadyClock::time_point connected, lastInput, lastSent, deadline;
-    std::string outcome;
-
-    void closeSocket();
-};
-
-// A caller being told that the game is busy: the message goes out, then the line is closed.
-struct Refusal {
-    int fd;
-    std::string peer;
-    std::string out;
-    bool shut = false;
-    SteadyClock::time_point deadline;
-};
-
 class HostServer {
   public:
+    // Callers from one address at once (at the login, waiting or playing), and callers at the
+    // login or in the waiting line from everywhere at once.
+    static constexpr std::size_t kPerAddress = 4;
+    static constexpr std::size_t kBeforeGame = 32;
+
     HostServer(HostOptions options, std::ostream& log);
     ~HostServer();
     HostServer(const HostServer&) = delete;
     HostServer& operator=(const HostServer&) = delete;
 
-    // Opens the listening socket; false, with the reason logged, when it cannot.
+    // Checks the game directory and the game program (both made absolute), empties the node
+    // directories, reads the accounts and opens the listening socket; false, with the reason
+    // logged, when something is wrong.
     bool listen();
     // Serves callers until SIGTERM, SIGINT or SIGHUP; ends any game first. The exit code.
     int run();
 
   private:
-    void logLine(const std::string& peer, const std::string& text);
-    void acceptCallers();
-    void refuse(int fd, const std::string& peer);
-    void serveRefusals(bool readable, std::size_t index);
-    void readCaller();
-    void writeCaller();
-    void readDoor();
-    void writeDoor();
-    void startDoor();
-    void callerGone(const std::string& why);
-    void close(const std::string& why);
-    void checkTimers();
-    void checkDoor();
-    void finishCaller();
-    int pollTimeout() const;
+    bool checkPaths();
+    // Serves a caller on a new link of any transport, or turns it away when its address, or
+    // the login as a whole, has too many callers already.
+    void admit(std::unique_ptr<CallerLink> link);
+    // Tells the caller message and lets it go.
+    void turnAway(std::unique_ptr<CallerLink> link, const std::string& message);
+    void readSignals();
+    void deliverAnswers();
+    void report(SteadyClock::time_point now);
 
     HostOptions options_;
-    std::ostream& log_;
-    int listenFd_ = -1;
+    HostLog log_;
+    Listener listener_;
+    GameSlots slots_;
+    PasswordWorker passwords_;
+    GuessLimiter guesses_;
+    LogSummary wrongPasswords_;
+    LogSummary connections_;
+    Farewells farewells_;
+    std::optional<NodeDirectories> nodes_;
+    std::optional<AccountStore> accounts_;
+    std::optional<HostContext> context_;
+    std::uint64_t lastId_ = 0;
     int signalFd_ = -1;
-    std::unique_ptr<CallerConnection> caller_;
-    std::vector<Refusal> refusals_;
     bool stopping_ = false;
+    std::vector<std::unique_ptr<CallerSession>> sessions_;
 };
 
 // The game program beside the running zarnhost.

@@ -1,68 +1,46 @@
-// The telnet side of a connection: libtelnet decodes what the client sends and encodes what
-// goes back (byte FFh doubled), and the options ask for character-at-a-time with server echo.
+// A caller on telnet: the socket, with libtelnet between it and the session.
 #include "host/telnet_link.h"
 
-#include <libtelnet.h>
-
-#include <new>
+#include <poll.h>
 
 namespace vex::host {
-namespace {
 
-// What the host does and lets the client do; every other option is refused.
-const telnet_telopt_t kOptions[] = {
-    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {-1, 0, 0},
-};
+TelnetLink::TelnetLink(int fd, std::string address, std::string peer)
+    : CallerLink(std::move(address), std::move(peer)), stream_(fd) {}
 
-}  // namespace
-
-std::string keysForGame(std::string keys) {
-    for (char& c : keys)
-        if (c == '\x7f') c = '\b';
-    return keys;
+void TelnetLink::open() {
+    codec_.negotiate();
+    sendEncoded();
 }
 
-TelnetLink::TelnetLink() : telnet_(telnet_init(kOptions, &TelnetLink::onEvent, 0, this)) {
-    if (!telnet_) throw std::bad_alloc();
+void TelnetLink::watch(PollSet& poll) {
+    poll.watch(stream_.fd(), stream_.events(), [this](short revents) {
+        if (revents & (POLLIN | POLLHUP | POLLERR)) readable();
+        if (revents & POLLOUT) stream_.flush();
+    });
 }
 
-TelnetLink::~TelnetLink() {
-    telnet_free(telnet_);
-}
-
-void TelnetLink::onEvent(telnet_t*, telnet_event_t* event, void* self) {
-    auto* link = static_cast<TelnetLink*>(self);
-    switch (event->type) {
-        case TELNET_EV_DATA:
-            link->data_.append(event->data.buffer, event->data.size);
-            break;
-        case TELNET_EV_SEND:
-            link->out_.append(event->data.buffer, event->data.size);
-            break;
-        case TELNET_EV_ERROR:
-            link->failed_ = true;
-            break;
-        default:
-            break;  // options are answered by the library; commands and warnings need nothing
+void TelnetLink::readable() {
+    std::string bytes;
+    if (stream_.read(bytes) == 0 || stream_.finishing()) return;
+    codec_.receive(bytes);
+    if (codec_.failed()) {
+        stream_.drop(codec_.failure());
+        return;
     }
-}
-
-void TelnetLink::negotiate() {
-    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
-    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
-    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
-}
-
-void TelnetLink::receive(std::string_view bytes) {
-    if (failed_ || bytes.empty()) return;
-    telnet_recv(telnet_, bytes.data(), bytes.size());
+    sendEncoded();
+    keys_ += codec_.data();
+    codec_.data().clear();
 }
 
 void TelnetLink::send(std::string_view bytes) {
-    if (bytes.empty()) return;
-    telnet_send(telnet_, bytes.data(), bytes.size());
+    codec_.send(bytes);
+    sendEncoded();
+}
+
+void TelnetLink::sendEncoded() {
+    stream_.send(codec_.outgoing());
+    codec_.outgoing().clear();
 }
 
 }  // namespace vex::host

@@ -1,45 +1,34 @@
-// The telnet side of a connection: libtelnet decodes what the client sends and encodes what
-// goes back (byte FFh doubled), and the options ask for character-at-a-time with server echo.
+// A caller on telnet: the socket, with libtelnet between it and the session.
 #pragma once
 
-#include <string>
-#include <string_view>
-
-struct telnet_t;
-union telnet_event_t;
+#include "host/caller_link.h"
+#include "host/socket_stream.h"
+#include "host/telnet_codec.h"
 
 namespace vex::host {
 
-// The caller's decoded keys as the game is to get them. A telnet client sends its terminal's
-// erase key as it comes, and that is DEL (7Fh) on most terminals; the game erases on backspace
-// (08h) only and would keep DEL as a character, so DEL goes on as backspace.
-std::string keysForGame(std::string keys);
-
-class TelnetLink {
+class TelnetLink : public CallerLink {
   public:
-    TelnetLink();
-    ~TelnetLink();
-    TelnetLink(const TelnetLink&) = delete;
-    TelnetLink& operator=(const TelnetLink&) = delete;
+    // Takes over the connected, non-blocking socket fd.
+    TelnetLink(int fd, std::string address, std::string peer);
 
-    // Queues the opening negotiation: the server echoes, both sides suppress go-ahead.
-    void negotiate();
-    // Decodes bytes from the client: their data is appended to data(), replies to outgoing().
-    void receive(std::string_view bytes);
-    // Encodes bytes for the client onto outgoing().
-    void send(std::string_view bytes);
-
-    std::string& data() { return data_; }
-    std::string& outgoing() { return out_; }
-    // The client broke the protocol beyond repair.
-    bool failed() const { return failed_; }
+    const char* transport() const override { return "telnet"; }
+    void open() override;
+    void watch(PollSet& poll) override;
+    std::string& keys() override { return keys_; }
+    void send(std::string_view bytes) override;
+    std::size_t unsent() const override { return stream_.unsent(); }
+    SteadyClock::time_point lastSent() const override { return stream_.lastSent(); }
+    void finish() override { stream_.finish(); }
+    bool gone() const override { return stream_.gone(); }
+    const std::string& goneReason() const override { return stream_.goneReason(); }
 
   private:
-    static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
-    telnet_t* telnet_;
-    std::string data_;
-    std::string out_;
-    bool failed_ = false;
+    void readable();
+    void sendEncoded();
+    SocketStream stream_;
+    TelnetCodec codec_;
+    std::string keys_;
 };
 
 }  // namespace vex::host

@@ -23,6 +23,10 @@ uint8_t flagsOf(FileSystem& fs, uint16_t player);
 // Creates (or makes again) the player's flag file; false when it cannot be created.
 bool createFlagFile(FileSystem& fs, uint16_t player, char flag);
 
+// False when something in the game directory that is named as a flag file (PLYRnnn.X, any case)
+// is not a regular file.
+bool flagFilesAreRegular(FileSystem& fs);
+
 // Deletes every daily flag file of every player; failures are passed over.
 void clearAllFlags(FileSystem& fs);
 

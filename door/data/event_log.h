@@ -17,21 +17,20 @@ class EventLog {
   public:
     EventLog(FileSystem& fs, Clock& clock) : fs_(fs), clock_(clock) {}
 
-    // Takes the opened log and positions it at its end; fails when that cannot be done.
-    bool attach(FileSystem::Handle h);
+    // Takes the log, opened to append (FileSystem::openToAppend).
+    void attach(FileSystem::Handle h) { handle_ = h; }
     // The date of the run (month x 256 + day), used in every stamp.
     void setToday(uint16_t today) { today_ = today; }
 
-    // Writes one entry: the stamp (the date of the run, the time of the clock), then the two
-    // texts up to their first NUL. Stops and fails at the first write the system refuses.
+    // Appends one entry in one write: the stamp (the date of the run, the time of the clock),
+    // then the two texts up to their first NUL. Fails when the system refuses the write or
+    // stores only part of the entry (a full disk).
     bool appendLog(std::string_view first, std::string_view second);
 
   private:
-    bool put(std::string_view bytes);
     FileSystem& fs_;
     Clock& clock_;
     std::optional<FileSystem::Handle> handle_;
-    uint64_t position_ = 0;
     uint16_t today_ = 0;
 };
 

@@ -43,14 +43,17 @@ class CallerLine {
     virtual bool inputAvailable() = 0;
     // The next received byte; only after inputAvailable() said so.
     virtual uint8_t receive() = 0;
-    // Sends the bytes; false when the line is found lost.
-    virtual bool transmit(std::span<const uint8_t> bytes) = 0;
+    // Sends as much of the bytes as the line takes without waiting: the number sent (0 when it
+    // takes none just now), or -1 once the line is found lost.
+    virtual long transmit(std::span<const uint8_t> bytes) = 0;
 };
 
 // The local console: the operator's screen and keyboard.
 class LocalConsole {
   public:
     virtual ~LocalConsole() = default;
+    // Shows the bytes. What a console that has stopped taking output cannot take is dropped
+    // after a short wait: it never holds the game.
     virtual void display(std::span<const uint8_t> bytes) = 0;
     virtual bool keyWaiting() = 0;
     // The key's character code: 08h for the erase key, 0Dh for Enter, 0 for keys without one.
@@ -62,7 +65,8 @@ class TickSource {
   public:
     virtual ~TickSource() = default;
     virtual uint8_t ticksPerSecond() const = 0;
-    virtual void install(std::function<void()> handler) = 0;
+    // Starts calling the handler once per tick; false when the ticks cannot be started.
+    virtual bool install(std::function<void()> handler) = 0;
     virtual void remove() = 0;
 };
 
@@ -71,19 +75,39 @@ class FileSystem {
   public:
     using Handle = int;
     virtual ~FileSystem() = default;
+    // Every way of opening a file refuses one that is not a regular file (a device, FIFO, socket
+    // or directory, also behind a symbolic link), without waiting on it or changing it.
     virtual std::optional<Handle> open(std::string_view name, bool writable) = 0;
     // Creates the file empty (an existing one is truncated), open for reading and writing.
     virtual std::optional<Handle> create(std::string_view name) = 0;
     // Bytes transferred, or -1 when the system refuses.
     virtual long read(Handle h, uint64_t offset, std::span<uint8_t> out) = 0;
     virtual long write(Handle h, uint64_t offset, std::span<const uint8_t> in) = 0;
+    // Opens the named file to append to, creating it empty when it is missing. Each append goes
+    // at the end the file has at that moment: a file cut back by another program goes on from
+    // its new end, and two writers add to it without writing over each other.
+    virtual std::optional<Handle> openToAppend(std::string_view name) = 0;
+    // Writes the bytes in one write at the end of a file opened to append: the number stored
+    // (fewer when the disk fills up), or -1 when the system refuses.
+    virtual long append(Handle h, std::span<const uint8_t> in) = 0;
     virtual std::optional<uint64_t> size(Handle h) = 0;
     // Cuts the file back to `size` bytes; false when the system refuses.
     virtual bool truncate(Handle h, uint64_t size) = 0;
+    // Begins the named file anew under a temporary name beside it, open for writing; the file
+    // itself stays as it is until commitReplacement. nullopt when the new file cannot be made, or
+    // the named one is there and is not a regular file or cannot be written. Closing the handle
+    // instead throws the new file away.
+    virtual std::optional<Handle> createReplacement(std::string_view name) = 0;
+    // Puts the replacement in its file's place in one step, so that a reader sees the old file
+    // or the new one whole, and closes it; false, the old file kept, when that fails.
+    virtual bool commitReplacement(Handle h) = 0;
     virtual void close(Handle h) = 0;
     virtual bool remove(std::string_view name) = 0;
     // Names of the regular files in the game directory.
     virtual std::vector<std::string> list() = 0;
+    // Names of what else the game directory holds: directories, devices, FIFOs and sockets (a
+    // symbolic link counts as what it leads to).
+    virtual std::vector<std::string> listSpecial() = 0;
     // Names of the regular files in the named directory; nullopt when it is not a directory.
     virtual std::optional<std::vector<std::string>> listDirectory(std::string_view name) = 0;
 };
@@ -125,6 +149,9 @@ class Platform {
     // Blocks until the line or the console has input, the system asks the program to end, or
     // the time has passed.
     virtual void waitForInput(int milliseconds) = 0;
+    // Blocks until the caller's line can take more output, the system asks the program to end,
+    // or the time has passed.
+    virtual void waitForOutput(int milliseconds) = 0;
     // True once the system has asked the program to end (a hang-up or termination signal): the
     // session ends at its next key wait, in local mode too.
     virtual bool stopRequested() { return false; }

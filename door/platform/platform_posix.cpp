@@ -7,9 +7,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <exception>
 #include <mutex>
+#include <system_error>
 
 namespace vex {
 namespace {
@@ -19,11 +23,31 @@ std::atomic<bool> gHangUp{false};
 int gWakePipe[2] = {-1, -1};
 
 extern "C" void onHangUpSignal(int) {
+    const int savedErrno = errno;
     gHangUp.store(true);
     if (gWakePipe[1] >= 0) {
         char b = 1;
         [[maybe_unused]] ssize_t n = ::write(gWakePipe[1], &b, 1);
     }
+    errno = savedErrno;
+}
+
+constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
+struct sigaction gPreviousAction[NSIG];
+std::terminate_handler gPreviousTerminate = nullptr;
+
+// Restores the terminals, puts back what handled the signal before and lets it act: a fault the
+// system raised comes again when the handler returns; a signal sent is sent again.
+extern "C" void onFatalSignal(int sig, siginfo_t* info, void*) {
+    restoreSavedTerminals();
+    sigaction(sig, &gPreviousAction[sig], nullptr);
+    if (info == nullptr || info->si_code <= 0) raise(sig);
+}
+
+void onTerminate() {
+    restoreSavedTerminals();
+    if (gPreviousTerminate) gPreviousTerminate();
+    std::abort();
 }
 
 // The signals that end a session: the line's hang-up, and a request to terminate.
@@ -61,26 +85,50 @@ bool hangUpSignalled() {
     return gHangUp.load();
 }
 
+// A signal the program was started to ignore stays ignored.
+void restoreTerminalsOnCrash() {
+    static std::once_flag done;
+    std::call_once(done, [] {
+        for (int sig : kFatalSignals) {
+            struct sigaction sa {};
+            sa.sa_sigaction = onFatalSignal;
+            sigemptyset(&sa.sa_mask);
+            sa.sa_flags = SA_SIGINFO;
+            if (sigaction(sig, nullptr, &gPreviousAction[sig]) != 0) continue;
+            if (gPreviousAction[sig].sa_handler == SIG_IGN) continue;
+            sigaction(sig, &sa, nullptr);
+        }
+        gPreviousTerminate = std::set_terminate(onTerminate);
+    });
+}
+
 // The ticker thread keeps the session's signals blocked, so that they interrupt the main flow
-// (a blocked write to the line, a key wait) rather than the ticker.
-void ThreadTicker::install(std::function<void()> handler) {
+// (a key wait, a wait for the line) rather than the ticker. The main flow's own mask is back as
+// it was whether the thread could be started or not.
+bool ThreadTicker::install(std::function<void()> handler) {
     remove();
     auto period = std::chrono::microseconds(1000000 / rate_);
     sigset_t block = sessionSignals(), previous;
     pthread_sigmask(SIG_BLOCK, &block, &previous);
-    thread_ = std::jthread([handler = std::move(handler), period](std::stop_token stop) {
-        std::mutex m;
-        std::condition_variable_any wake;
-        std::unique_lock lock(m);
-        auto next = std::chrono::steady_clock::now();
-        for (;;) {
-            next += period;
-            wake.wait_until(lock, stop, next, [] { return false; });
-            if (stop.stop_requested()) break;
-            handler();
-        }
-    });
+    bool started = true;
+    try {
+        thread_ = std::jthread([handler = std::move(handler), period](std::stop_token stop) {
+            std::mutex m;
+            std::condition_variable_any wake;
+            std::unique_lock lock(m);
+            auto next = std::chrono::steady_clock::now();
+            for (;;) {
+                next += period;
+                wake.wait_until(lock, stop, next, [] { return false; });
+                if (stop.stop_requested()) break;
+                handler();
+            }
+        });
+    } catch (const std::system_error&) {
+        started = false;  // no thread to be had: too many processes or too little memory
+    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return started;
 }
 
 void ThreadTicker::remove() {
@@ -105,6 +153,7 @@ PosixPlatform::PosixPlatform(std::string gameDirectory)
         }
     }
     installSignals();
+    restoreTerminalsOnCrash();
 }
 
 PosixPlatform::~PosixPlatform() {
@@ -147,6 +196,15 @@ LocalConsole* PosixPlatform::localConsole(bool localMode) {
     ttyRaw_ = std::make_unique<RawMode>(ttyFd_);
     console_ = std::make_unique<TerminalConsole>(ttyFd_, ttyFd_, ttyRaw_->eraseChar());
     return console_.get();
+}
+
+void PosixPlatform::waitForOutput(int milliseconds) {
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (gWakePipe[0] >= 0) fds[n++] = {gWakePipe[0], POLLIN, 0};
+    if (line_) fds[n++] = {line_->outputFd(), POLLOUT, 0};
+    if (hangUpSignalled()) return;
+    ::poll(fds, n, milliseconds);
 }
 
 bool PosixPlatform::stopRequested() {

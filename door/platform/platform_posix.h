@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,18 +23,28 @@ class PosixFileSystem : public FileSystem {
     std::optional<Handle> create(std::string_view name) override;
     long read(Handle h, uint64_t offset, std::span<uint8_t> out) override;
     long write(Handle h, uint64_t offset, std::span<const uint8_t> in) override;
+    std::optional<Handle> openToAppend(std::string_view name) override;
+    long append(Handle h, std::span<const uint8_t> in) override;
     std::optional<uint64_t> size(Handle h) override;
     bool truncate(Handle h, uint64_t size) override;
+    std::optional<Handle> createReplacement(std::string_view name) override;
+    bool commitReplacement(Handle h) override;
     void close(Handle h) override;
     bool remove(std::string_view name) override;
     std::vector<std::string> list() override;
+    std::vector<std::string> listSpecial() override;
     std::optional<std::vector<std::string>> listDirectory(std::string_view name) override;
 
     const std::string& directory() const { return directory_; }
     std::string path(std::string_view name) const;
 
   private:
+    struct Replacement {
+        std::string temporary;
+        std::string target;
+    };
     std::string directory_;
+    std::map<Handle, Replacement> replacements_;
 };
 
 // The locks of a game directory (see common/game_lock.h for which bytes mean what). A wait for
@@ -76,7 +87,8 @@ class SystemClock : public Clock {
     ClockReading now() override;
 };
 
-// A terminal descriptor put in raw mode for the session and restored on every exit.
+// A terminal descriptor put in raw mode for the session and restored on every exit: by the
+// destructor, or on a crash by restoreSavedTerminals.
 class RawMode {
   public:
     explicit RawMode(int fd);
@@ -89,9 +101,18 @@ class RawMode {
   private:
     int fd_;
     bool active_ = false;
+    int slot_ = -1;  // where the settings are kept for restoreSavedTerminals
     termios saved_{};
     uint8_t erase_ = 0x7F;
 };
+
+// Gives every terminal now in raw mode its settings back; safe in a signal handler.
+void restoreSavedTerminals();
+
+// Makes the program give its terminals their settings back when it dies of a fatal signal
+// (SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGQUIT) or in std::terminate, and then die as it
+// would have. Done once; PosixPlatform does it.
+void restoreTerminalsOnCrash();
 
 // Bytes from a descriptor, read without blocking into a buffer.
 class InputBuffer {
@@ -111,6 +132,29 @@ class InputBuffer {
     bool ended_ = false;
 };
 
+// Output to a descriptor that never blocks the program and leaves the descriptor's own mode
+// alone, since the program shares it with the BBS: a socket is sent to without waiting, a
+// terminal is written through a non-blocking description of its own, and anything else (a pipe)
+// is written only when poll finds room, at most PIPE_BUF bytes at a time, which a pipe with room
+// takes whole.
+class OutputChannel {
+  public:
+    explicit OutputChannel(int fd);
+    ~OutputChannel();
+    OutputChannel(const OutputChannel&) = delete;
+    OutputChannel& operator=(const OutputChannel&) = delete;
+    // Writes what the descriptor takes now: the number of bytes (0 when none fit just now), or
+    // -1 when its far end is gone.
+    long write(std::span<const uint8_t> bytes);
+    // The descriptor to poll for room.
+    int pollFd() const { return own_ >= 0 ? own_ : fd_; }
+
+  private:
+    int fd_;
+    int own_ = -1;
+    bool socket_ = false;
+};
+
 class StdioLine : public CallerLine {
   public:
     // present: whether the descriptors were open when the program started.
@@ -119,12 +163,14 @@ class StdioLine : public CallerLine {
     bool carrier() override;
     bool inputAvailable() override;
     uint8_t receive() override;
-    bool transmit(std::span<const uint8_t> bytes) override;
+    long transmit(std::span<const uint8_t> bytes) override;
     int inputFd() const { return in_.fd(); }
+    int outputFd() const { return out_.pollFd(); }
 
   private:
     InputBuffer in_;
-    int out_;
+    OutputChannel out_;
+    int outFd_;
     bool present_;
     bool lost_ = false;
     bool lastWasCr_ = false;
@@ -142,8 +188,9 @@ class TerminalConsole : public LocalConsole {
 
   private:
     InputBuffer in_;
-    int out_;
+    OutputChannel out_;
     uint8_t erase_;
+    bool stuck_ = false;  // the last output was dropped
     bool lastWasCr_ = false;
     std::optional<uint8_t> pending_;
     void pull();
@@ -156,7 +203,7 @@ class ThreadTicker : public TickSource {
     explicit ThreadTicker(uint8_t ticksPerSecond = 10) : rate_(ticksPerSecond) {}
     ~ThreadTicker() override { remove(); }
     uint8_t ticksPerSecond() const override { return rate_; }
-    void install(std::function<void()> handler) override;
+    bool install(std::function<void()> handler) override;
     void remove() override;
 
   private:
@@ -175,6 +222,7 @@ class PosixPlatform : public Platform {
     CallerLine& callerLine() override;
     LocalConsole* localConsole(bool localMode) override;
     void waitForInput(int milliseconds) override;
+    void waitForOutput(int milliseconds) override;
     bool stopRequested() override;
 
   private:

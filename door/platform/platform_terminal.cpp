@@ -1,13 +1,39 @@
 // The caller's line on standard input and output, and the local console on a terminal.
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <iterator>
+#include <string>
 
 #include "door/platform/platform_posix.h"
 
 namespace vex {
+
+namespace {
+
+// The settings of the terminals in raw mode, where the handler of a fatal signal can reach them;
+// a slot is in use while its descriptor is not -1.
+struct SavedTerminal {
+    std::atomic<int> fd{-1};
+    termios settings{};
+};
+SavedTerminal gSaved[4];
+
+}  // namespace
+
+void restoreSavedTerminals() {
+    for (SavedTerminal& t : gSaved) {
+        int fd = t.fd.load();
+        if (fd >= 0) tcsetattr(fd, TCSANOW, &t.settings);
+    }
+}
 
 RawMode::RawMode(int fd) : fd_(fd) {
     if (!isatty(fd) || tcgetattr(fd, &saved_) != 0) return;
@@ -16,10 +42,17 @@ RawMode::RawMode(int fd) : fd_(fd) {
     cfmakeraw(&raw);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    for (std::size_t i = 0; i < std::size(gSaved) && slot_ < 0; ++i) {
+        if (gSaved[i].fd.load() >= 0) continue;
+        gSaved[i].settings = saved_;
+        gSaved[i].fd.store(fd);
+        slot_ = static_cast<int>(i);
+    }
     if (tcsetattr(fd, TCSANOW, &raw) == 0) active_ = true;
 }
 
 RawMode::~RawMode() {
+    if (slot_ >= 0) gSaved[slot_].fd.store(-1);
     if (active_) tcsetattr(fd_, TCSANOW, &saved_);
 }
 
@@ -44,10 +77,50 @@ uint8_t InputBuffer::take() {
     return static_cast<uint8_t>(data_[head_++]);
 }
 
-StdioLine::StdioLine(int in, int out, bool present) : in_(in), out_(out), present_(present) {}
+OutputChannel::OutputChannel(int fd) : fd_(fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return;
+    socket_ = S_ISSOCK(st.st_mode);
+    // A pipe with room takes PIPE_BUF bytes whole, but a terminal with any room at all shows
+    // itself writable, and a blocking write of more than that room would wait.
+    if (!isatty(fd)) return;
+    own_ = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(),
+                  O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    struct stat mine {};
+    if (own_ >= 0 && (fstat(own_, &mine) != 0 || mine.st_rdev != st.st_rdev)) {
+        ::close(own_);
+        own_ = -1;
+    }
+}
+
+OutputChannel::~OutputChannel() {
+    if (own_ >= 0) ::close(own_);
+}
+
+long OutputChannel::write(std::span<const uint8_t> bytes) {
+    for (;;) {
+        ssize_t n;
+        if (socket_) {
+            n = ::send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        } else if (own_ >= 0) {
+            n = ::write(own_, bytes.data(), bytes.size());
+        } else {
+            pollfd p{fd_, POLLOUT, 0};
+            if (::poll(&p, 1, 0) <= 0) return 0;
+            n = ::write(fd_, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
+        }
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        return -1;  // EPIPE, ECONNRESET, EIO: the far end is gone
+    }
+}
+
+StdioLine::StdioLine(int in, int out, bool present)
+    : in_(in), out_(out), outFd_(out), present_(present) {}
 
 bool StdioLine::initialise() {
-    return present_ && fcntl(in_.fd(), F_GETFL) != -1 && fcntl(out_, F_GETFL) != -1;
+    return present_ && fcntl(in_.fd(), F_GETFL) != -1 && fcntl(outFd_, F_GETFL) != -1;
 }
 
 // Takes the next byte, turning the CR LF and CR NUL of telnet clients into one CR.
@@ -84,41 +157,35 @@ uint8_t StdioLine::receive() {
     return b;
 }
 
-bool StdioLine::transmit(std::span<const uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        if (lost_ || hangUpSignalled()) return false;
-        ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd p{out_, POLLOUT, 0};
-            ::poll(&p, 1, 100);
-        } else {
-            lost_ = true;  // EPIPE, ECONNRESET, EIO: the caller hung up
-            return false;
-        }
-    }
-    return true;
+long StdioLine::transmit(std::span<const uint8_t> bytes) {
+    if (lost_ || hangUpSignalled()) return -1;
+    long n = out_.write(bytes);
+    if (n < 0) lost_ = true;  // the caller hung up
+    return n;
 }
 
 TerminalConsole::TerminalConsole(int in, int out, uint8_t eraseChar)
     : in_(in), out_(out), erase_(eraseChar) {}
 
+// A console that takes nothing for a second is taken to be stuck: the rest is dropped, and
+// later output is not waited for until the console takes the whole of one again.
 void TerminalConsole::display(std::span<const uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
+    constexpr int kPatienceMs = 1000;
+    while (!bytes.empty()) {
+        long n = out_.write(bytes);
+        if (n < 0) return;  // the operator's screen is gone; the session goes on
         if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
+            bytes = bytes.subspan(static_cast<std::size_t>(n));
             continue;
-        } else {
-            return;  // the operator's screen is gone; the session goes on
+        }
+        if (stuck_ || hangUpSignalled()) return;
+        pollfd p{out_.pollFd(), POLLOUT, 0};
+        if (::poll(&p, 1, kPatienceMs) <= 0) {
+            stuck_ = true;
+            return;
         }
     }
+    stuck_ = false;
 }
 
 // Reads one key as a PC keyboard reports it: erase as 08h, Enter as 0Dh, and a whole escape

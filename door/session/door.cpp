@@ -49,18 +49,19 @@ void Door::startTerminal() {
                                            platform.localConsole(session.localMode()));
 }
 
-void Door::installTicks() {
+bool Door::installTicks() {
     session.ticksPerSecond = platform.ticks().ticksPerSecond();
-    platform.ticks().install([this] { onTick(session); });
-    ticksInstalled_ = true;
+    ticksInstalled_ = platform.ticks().install([this] { onTick(session); });
+    return ticksInstalled_;
 }
 
+// The output goes first, while the ticks still count the limits that a stuck line is waited for.
 void Door::endSession(int code) {
+    if (terminal_) terminal_->flush();
     if (ticksInstalled_) {
         platform.ticks().remove();
         ticksInstalled_ = false;
     }
-    if (terminal_) terminal_->flush();
     throw SessionEnd{code};
 }
 

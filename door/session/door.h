@@ -79,8 +79,9 @@ class Door {
     bool hasTerminal() const { return terminal_ != nullptr; }
     // Brings up the terminal for the session's mode (the line is left out in local mode).
     void startTerminal();
-    void installTicks();
-    // The one way out of a session: removes the tick hook, sends what is pending and ends the
+    // False when the ticks cannot be started.
+    bool installTicks();
+    // The one way out of a session: sends what is pending, removes the tick hook and ends the
     // session with the exit code (thrown to the session's start).
     [[noreturn]] void endSession(int code);
 

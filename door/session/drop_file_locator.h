@@ -10,8 +10,9 @@
 namespace vex {
 
 // The drop file among the names of a directory's files: DORINFO1.DEF in any case, else the one
-// DORINFO<n>.DEF (n a node number, any case); empty when there is none, or several of the
-// latter and no DORINFO1.DEF.
+// DORINFO<node>.DEF (node one letter or a number, any case); with no DORINFO file at all,
+// DOOR32.SYS in any case. Empty when there is none, or several DORINFO<node>.DEF and no
+// DORINFO1.DEF.
 std::string pickDropFile(std::vector<std::string> names);
 
 // The path to read the drop file from. An empty argument means the game directory; a directory

@@ -5,13 +5,14 @@
 
 #include "common/date_word.h"
 #include "common/file_names.h"
+#include "door/data/daily_flags.h"
 #include "door/session/drop_file.h"
 #include "door/session/drop_file_locator.h"
 
 namespace vex {
 namespace {
 
-std::optional<std::string> readDropFile(FileSystem& fs, const std::string& argument) {
+std::optional<DropFile> readDropFile(FileSystem& fs, const std::string& argument) {
     auto path = locateDropFile(fs, argument);
     if (!path) return std::nullopt;
     auto h = fs.open(*path, false);
@@ -20,7 +21,14 @@ std::optional<std::string> readDropFile(FileSystem& fs, const std::string& argum
     long n = fs.read(*h, 0, buf);
     fs.close(*h);
     if (n < 0) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n));
+    return DropFile(
+        std::string_view(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n)),
+        dropFormatOf(*path));
+}
+
+// The data files, and no flag file that is not a regular file (which is as unusable as they).
+bool openGameFiles(Door& door) {
+    return openDataFiles(door) && flagFilesAreRegular(door.platform.files());
 }
 
 }  // namespace
@@ -43,8 +51,10 @@ bool openDataFiles(Door& door) {
         if (!h) return false;
         door.records.attach(which, *h);
     }
-    auto log = openOrCreate(fs, kLogFile);
-    return log && door.log.attach(*log);
+    auto log = fs.openToAppend(kLogFile);
+    if (!log) return false;
+    door.log.attach(*log);
+    return true;
 }
 
 void startDoor(Door& door, const DoorOptions& options) {
@@ -54,9 +64,9 @@ void startDoor(Door& door, const DoorOptions& options) {
     s.today = dateWord(now.month, now.day);
     door.log.setToday(s.today);
     // 2. The drop file.
-    auto bytes = readDropFile(door.platform.files(), options.dropFile);
-    if (!bytes) door.endSession(exitcode::kStartup);
-    DropFile drop(*bytes);
+    auto read = readDropFile(door.platform.files(), options.dropFile);
+    if (!read) door.endSession(exitcode::kStartup);
+    const DropFile& drop = *read;
     // The game directory's lock, before any data file is touched; a caller who finds it held
     // is told so after the banner.
     GameLocks& locks = door.platform.gameLocks();
@@ -64,16 +74,17 @@ void startDoor(Door& door, const DoorOptions& options) {
     if (locked == LockResult::Failed) door.endSession(exitcode::kStartup);
     const bool inGame = locked == LockResult::Taken;
     door.shared = options.shared;
-    // 3. The data files; in the shared game once the files are taken, at the end of start-up.
-    if (inGame && !door.shared && !openDataFiles(door)) door.endSession(exitcode::kStartup);
-    // 4. The line; a drop file without all twelve lines is malformed.
+    // 3. The data files (a flag file that is not a regular file is as unusable as they are); in
+    // the shared game once the files are taken, at the end of start-up.
+    if (inGame && !door.shared && !openGameFiles(door)) door.endSession(exitcode::kStartup);
+    // 4. The line; a drop file without all its lines is malformed.
     auto port = drop.comPort();
-    if (drop.lineCount() < 12 || !port) door.endSession(exitcode::kStartup);
+    if (!drop.complete() || !port) door.endSession(exitcode::kStartup);
     s.comPort = *port;
     // 5. The driver answers when the line (or, in local mode, the console) is there.
     if (!door.platform.callerLine().initialise()) door.endSession(exitcode::kStartup);
     // 6. The tick hook; minutes count from here.
-    door.installTicks();
+    if (!door.installTicks()) door.endSession(exitcode::kStartup);
     door.startTerminal();
     // 7. The graphics mode.
     auto ansi = drop.ansi();
@@ -100,7 +111,7 @@ void startDoor(Door& door, const DoorOptions& options) {
     // the world's steps of the day and the login work on them.
     if (door.shared) {
         door.takeFiles(exitcode::kLogin, kEnterWaitText);
-        if (!openDataFiles(door)) door.endSession(exitcode::kStartup);
+        if (!openGameFiles(door)) door.endSession(exitcode::kStartup);
     }
 }
 

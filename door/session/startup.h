@@ -44,8 +44,8 @@ int runDoor(Platform& platform, const DoorOptions& options, const DoorHooks& hoo
 // The start-up sequence up to and including the caller's name (ends the session on failure).
 void startDoor(Door& door, const DoorOptions& options);
 
-// Opens or creates ZARN.DAT, SECTORS.DAT, PLANETS.DAT, PORTS.DAT and ZARN.LOG and positions
-// the log at its end; false when a file can be neither opened nor created.
+// Opens or creates ZARN.DAT, SECTORS.DAT, PLANETS.DAT and PORTS.DAT, and ZARN.LOG to append to;
+// false when a file can be neither opened nor created, or is not a regular file.
 bool openDataFiles(Door& door);
 
 // The title banner, in colour 14.

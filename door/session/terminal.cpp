@@ -9,6 +9,10 @@ namespace {
 constexpr std::size_t kFlushAt = 16384;
 constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
+bool isControlByte(uint8_t b) {
+    return b < 0x20 || (b >= 0x7F && b <= 0x9F);
+}
+
 }  // namespace
 
 std::string colourSequence(unsigned n) {
@@ -41,9 +45,38 @@ bool Terminal::lineUp() {
     return !lost_ && line_->carrier();
 }
 
+int Terminal::tickMilliseconds() const {
+    return std::max(1, 1000 / std::max<int>(1, session_.ticksPerSecond));
+}
+
+// A line that takes nothing for as long as the idle limit, or while the caller's minutes run out,
+// is taken for lost, as one the caller has hung up: a caller who stops reading cannot hold the
+// game. Output sent when no minutes are counted (before the time check, or once they are used
+// up) has the idle limit.
+bool Terminal::send(std::span<const uint8_t> bytes) {
+    const bool timed = session_.minutesLeft.load() > 0;
+    uint16_t since = session_.idleSeconds.load();
+    while (!bytes.empty()) {
+        long n = line_->transmit(bytes);
+        if (n < 0) return false;
+        if (n > 0) {
+            bytes = bytes.subspan(static_cast<std::size_t>(n));
+            since = session_.idleSeconds.load();
+            continue;
+        }
+        const auto stalled = static_cast<uint16_t>(session_.idleSeconds.load() - since);
+        if (platform_.stopRequested() || (timed && session_.minutesLeft.load() == 0) ||
+            stalled >= kIdleLimitSeconds) {
+            return false;
+        }
+        platform_.waitForOutput(tickMilliseconds());
+    }
+    return true;
+}
+
 void Terminal::flush() {
     if (line_ && !lineOut_.empty()) {
-        if (!lost_ && !line_->transmit(lineOut_)) lost_ = true;
+        if (!lost_ && !send(lineOut_)) lost_ = true;
         lineOut_.clear();
     }
     if (console_ && !consoleOut_.empty()) {
@@ -79,7 +112,7 @@ std::optional<uint8_t> Terminal::readRawKey() {
     flush();
     session_.idleSeconds.store(0);
     if (session_.minutesLeft.load() == 0) return std::nullopt;
-    const int waitMs = std::max(1, 1000 / std::max<int>(1, session_.ticksPerSecond));
+    const int waitMs = tickMilliseconds();
     for (;;) {
         if (platform_.stopRequested()) return std::nullopt;
         if (line_) {
@@ -97,7 +130,10 @@ std::optional<uint8_t> Terminal::readKey() {
     if (!key) return std::nullopt;
     uint8_t k = *key;
     if (k >= 'a' && k <= 'z') k = static_cast<uint8_t>(k - 'a' + 'A');
-    emit(k);
+    // The operator's console is spared control bytes (0Eh, say, switches a Linux console to its
+    // line-drawing set); the caller's line gets the key as typed.
+    if (line_) lineOut_.push_back(k);
+    if (console_ && !isControlByte(k)) consoleOut_.push_back(k);
     newLine();
     return k;
 }
@@ -108,7 +144,8 @@ std::optional<std::string> Terminal::readLine() {
         auto key = readRawKey();
         if (!key) return std::nullopt;
         uint8_t k = *key;
-        if (k == 0x08) {
+        // Terminals send DEL for their erase key; none sends it to type it.
+        if (k == 0x08 || k == 0x7F) {
             if (!line.empty()) {
                 line.pop_back();
                 emit(0x08);

@@ -35,7 +35,7 @@ class Terminal {
     std::optional<uint8_t> readRawKey();
     // readRawKey, a-z upper-cased, echoed and followed by a new line.
     std::optional<uint8_t> readKey();
-    // A line of at most 35 characters with backspace editing.
+    // A line of at most 35 characters with backspace editing; DEL erases as backspace does.
     std::optional<std::string> readLine();
     bool pressEnter();
     bool newLine();
@@ -43,10 +43,14 @@ class Terminal {
     bool carrier() { return !line_ || lineUp(); }
 
     // Sends what has been collected. Output goes out in large writes: before every key wait,
-    // when the buffer fills and at the end of the session.
+    // when the buffer fills and at the end of the session. A line that stops taking output is
+    // waited for within the session's limits (the idle limit, the minutes left), and then counts
+    // as lost; the console drops what it cannot take.
     void flush();
 
   private:
+    bool send(std::span<const uint8_t> bytes);
+    int tickMilliseconds() const;
     void emit(uint8_t b);
     void echo(std::string_view bytes);
     bool lineUp();

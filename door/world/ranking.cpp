@@ -18,10 +18,11 @@ void gain(std::array<uint16_t, kLastShip + 1>& scores, uint16_t owner, uint16_t 
     scores[owner] = static_cast<uint16_t>(scores[owner] + points);
 }
 
-// SCORES.DAT, written in order as the ranking goes.
+// SCORES.DAT, made anew beside the old one and put in its place whole, so that a BBS showing it
+// never sees part of a ranking, and a ranking that cannot be written leaves the old one.
 class ScoreFile {
   public:
-    explicit ScoreFile(FileSystem& fs) : fs_(fs), handle_(fs.create(kScoreFile)) {}
+    explicit ScoreFile(FileSystem& fs) : fs_(fs), handle_(fs.createReplacement(kScoreFile)) {}
     ~ScoreFile() {
         if (handle_) fs_.close(*handle_);
     }
@@ -29,19 +30,21 @@ class ScoreFile {
     ScoreFile& operator=(const ScoreFile&) = delete;
 
     bool created() const { return handle_.has_value(); }
-    bool put(const std::string& bytes) {
-        long done =
-            fs_.write(*handle_, position_,
-                      std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-        if (done != static_cast<long>(bytes.size())) return false;
-        position_ += bytes.size();
-        return true;
+    // Writes the whole file and puts it in place.
+    void commit(const std::string& bytes) {
+        long done = bytes.empty()
+                        ? 0
+                        : fs_.write(*handle_, 0,
+                                    std::span(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                              bytes.size()));
+        if (done != static_cast<long>(bytes.size())) return;
+        fs_.commitReplacement(*handle_);
+        handle_.reset();
     }
 
   private:
     FileSystem& fs_;
     std::optional<FileSystem::Handle> handle_;
-    uint64_t position_ = 0;
 };
 
 // Reads everything the scores are made of; nullopt when a port or sector cannot be read.
@@ -146,6 +149,8 @@ uint16_t dominantPlayerNow(Door& door) {
     return door.world.dominantPlayer;
 }
 
+// The whole list goes to the file whatever becomes of the caller's line; the caller sees it for
+// as long as the line holds.
 void rankPlayers(Door& door) {
     ScoreFile file(door.platform.files());
     if (!file.created()) return;
@@ -154,17 +159,21 @@ void rankPlayers(Door& door) {
     door.colour(12);
     RecordStore& r = door.records;
     std::optional<Holdings> holdings = readHoldings(r);
-    if (!holdings) return;
+    if (!holdings) {
+        file.commit("");
+        return;
+    }
     const auto scores = experienceScores(*holdings);
-    const std::string header = rankingHeader();
-    if (!door.print(header) || !file.put(header)) return;
+    std::string text = rankingHeader();
+    bool shown = door.print(text);
     for (uint16_t p = 1; p <= kLastShip; ++p) {
         if (scores[p] == 0 || !r.readPlayer(p)) continue;
         const std::string line = rankingLine(scores[p], r.player.alias);
-        if (!file.put(line) || !door.print(line)) return;
+        text += line;
+        shown = shown && door.print(line);
     }
-    door.term().newLine();
-    file.put("\r\n");
+    if (shown) door.term().newLine();
+    file.commit(text + "\r\n");
 }
 
 }  // namespace vex

@@ -1,6 +1,9 @@
 // zarn started the way Linux BBS software starts a native door: the caller's line on a
-// pseudo-terminal left in cooked mode, the drop file somewhere else, named by the argument.
+// pseudo-terminal left in cooked mode, the drop file somewhere else, named by the argument; and
+// the drop files that Synchronet, Mystic and ENiGMA½ write, each played to the first sector view.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -8,6 +11,7 @@
 
 #include "common/file_names.h"
 #include "common/game_lock.h"
+#include "common/text.h"
 #include "door/session/startup.h"
 #include "door/session/terminal.h"
 #include "tests/support/door_fixture.h"
@@ -69,12 +73,107 @@ TEST(BbsDoor, FindsTheDropFileTheArgumentNames) {
     }
 }
 
+// A drop file as a BBS writes it, and how the BBS starts the door with it.
+struct BbsDropFile {
+    const char* bbs;
+    const char* name;
+    std::string bytes;
+    bool argumentIsDirectory;  // else the drop file's own path
+    bool throughDoorScript;    // door.sh in the game directory, started in another directory
+    std::string player;        // the name the game knows the caller by
+    bool ansi;
+};
+
+std::string lfOnly(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+const BbsDropFile kBbsDropFiles[] = {
+    // Synchronet on node 10: the node number in hexadecimal, the names upper-cased, LF line
+    // ends; the command line gives the node directory (%n) or the drop file itself (%f).
+    {"Synchronet DORINFO", "DORINFOA.DEF",
+     lfOnly("VERTRAUEN\r\nDIGITAL\r\nMAN\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nANN\r\nSMITH\r\n"
+            "YORBA LINDA, CA\r\n1\r\n50\r\n45\r\n"),
+     true, false, "ANN SMITH", true},
+    {"Synchronet DOOR32.SYS", "DOOR32.SYS",
+     lfOnly("2\r\n7\r\n38400\r\nSynchronet 3.20a\r\n1\r\nAnn Smith\r\nAnnie\r\n50\r\n45\r\n0\r\n"
+            "10\r\n"),
+     false, false, "Ann Smith", false},
+    // Mystic: the node's temporary directory (%P), given to door.sh in the game directory.
+    {"Mystic DORINFO", "DORINFO1.DEF",
+     "Mystic BBS\r\nSys\r\nOp\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nAnn\r\nSmith\r\n"
+     "Anytown\r\n1\r\n20\r\n45\r\n",
+     true, true, "Ann Smith", true},
+    {"Mystic DOOR32.SYS", "door32.sys",
+     "2\r\n5\r\n38400\r\nMystic 1.12 A49\r\n1\r\nAnn Smith\r\nAnnie\r\n20\r\n45\r\n1\r\n1\r\n",
+     false, true, "Ann Smith", true},
+    // ENiGMA½ on node 11: CR LF, the caller's first word on both name lines, always 546
+    // minutes; the directory ({dropFileDir}) or the drop file ({dropFilePath}).
+    {"ENiGMA½ DORINFO", "DORINFOa.DEF",
+     "Xibalba\r\nSYSOP\r\nSYSOP\r\nCOM1\r\n57600 BAUD,N,8,1\r\n0\r\nBOB\r\nBOB\r\n"
+     "SOMEWHERE\r\n1\r\n30\r\n546\r\n",
+     true, false, "BOB BOB", true},
+    {"ENiGMA½ DOOR32.SYS", "DOOR32.SYS",
+     "2\r\n-1\r\n38400\r\nENiGMA\xc2\xbd v0.0.14-beta\r\n1\r\nBob Smith\r\nbob\r\n30\r\n546\r\n"
+     "1\r\n11\r\n",
+     false, false, "Bob Smith", true},
+};
+
+TEST(BbsDoor, EachBbsDropFilePlaysToTheFirstSectorView) {
+    // door.sh finds zarn on the PATH, as it does once the game is installed.
+    std::string path = std::string(VEX_BIN_DIR) + ":" + getenv("PATH");
+    setenv("PATH", path.c_str(), 1);
+    const uint16_t start = Universe::basic().players[0].sector;
+    for (const BbsDropFile& f : kBbsDropFiles) {
+        SCOPED_TRACE(f.bbs);
+        TempDir game, node, bbs;
+        Universe::basic().save(game);
+        std::filesystem::copy_file(VEX_SOURCE_DIR "/dist/game/door.sh", game.file("door.sh"));
+        node.write(f.name, f.bytes);
+        auto nodeBefore = snapshot(node);
+        std::string argument = f.argumentIsDirectory ? node.path() + "/" : node.file(f.name);
+        PtyProcess door(f.throughDoorScript ? game.file("door.sh") : kZarn, {argument},
+                        f.throughDoorScript ? bbs.path() : game.path());
+        // The caller's terminal sends DEL for its erase key.
+        ASSERT_TRUE(
+            door.answerUntilEnd({{"What alias do you want to use in the game? ", "Zedx\x7f\r"},
+                                 {" <-- Use this? ", "Y"},
+                                 {"Press [ENTER] to continue: ", "\r"},
+                                 {"Play the lottery for 10 credits? ", "N"},
+                                 {"Command? (?=Help): ", "Q"},
+                                 {"Are you sure? ", "Y"}}))
+            << door.output();
+        EXPECT_EQ(door.wait(), 0) << door.output();
+        const std::string& out = door.output();
+        const std::string colour15 = f.ansi ? colourSequence(15) : "";
+        EXPECT_NE(out.find("game? Zedx\b\r\n\r\nZed" + colour15 + " <-- Use this? "),
+                  std::string::npos)
+            << out;
+        const std::string view =
+            (f.ansi ? colourSequence(3) : "") + "\r\nSector: " + putNumber3(start);
+        std::size_t at = out.find(view);
+        EXPECT_NE(at, std::string::npos) << out;
+        EXPECT_NE(out.find("Command? (?=Help): ", at), std::string::npos) << out;
+        EXPECT_EQ(out.find('\x1b') != std::string::npos, f.ansi);
+        std::vector<PlayerRecord> players = loadPlayers(game);
+        auto player = std::find_if(players.begin(), players.end(),
+                                   [&](const PlayerRecord& p) { return p.alias.text() == "Zed"; });
+        ASSERT_NE(player, players.end());
+        EXPECT_EQ(player->realName.text(), f.player);
+        EXPECT_EQ(snapshot(node), nodeBefore);
+    }
+}
+
+// A FIFO in place of the drop file would hold a plain open() until some writer came.
 TEST(BbsDoor, NoDropFileIsAStartUpFailure) {
-    TempDir game, node, two;
+    TempDir game, node, two, fifo;
     Universe::basic().save(game);
     two.write("DORINFO2.DEF", lfDropFile());
     two.write("DORINFO3.DEF", lfDropFile());
-    const std::string arguments[] = {node.path(), node.file("DORINFO1.DEF"), two.path()};
+    ASSERT_EQ(mkfifo(fifo.file("DORINFO1.DEF").c_str(), 0600), 0);
+    const std::string arguments[] = {node.path(), node.file("DORINFO1.DEF"), two.path(),
+                                     fifo.file("DORINFO1.DEF"), fifo.path()};
     for (const std::string& argument : arguments) {
         SCOPED_TRACE(argument);
         auto before = snapshot(game);
@@ -120,10 +219,10 @@ TEST(BbsDoor, TwoDoorsStartedAtOnceOnlyOnePlays) {
     PtyProcess one(kZarn, {node1.path()}, game.path(), true);
     PtyProcess two(kZarn, {node2.path()}, game.path(), true);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(one.blockedWriting() && two.blockedWriting()) &&
+    while (!(one.waitingToWrite() && two.waitingToWrite()) &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(one.blockedWriting() && two.blockedWriting());
+    ASSERT_TRUE(one.waitingToWrite() && two.waitingToWrite());
     EXPECT_EQ(GameLock(game.path()).result(), LockResult::Held);
     auto whilePlaying = snapshot(game);
 

@@ -111,6 +111,8 @@ TEST(CallerLine, PseudoTerminalLineIsRawForTheSessionAndRestoredOnEveryEnd) {
         {"SIGTERM", SIGTERM, 1, 4},
         {"SIGHUP", SIGHUP, 1, 4},
         {"local mode SIGTERM", SIGTERM, 0, 4},
+        {"local mode SIGQUIT", SIGQUIT, 0, 128 + SIGQUIT},
+        {"local mode SIGABRT", SIGABRT, 0, 128 + SIGABRT},
     };
     for (const Case& c : cases) {
         ProbeRun r;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "common/file_names.h"
+#include "door/world/ranking.h"
+#include "tests/support/child_process.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/session_checks.h"
@@ -40,6 +42,35 @@ TEST(Session, ANewPlayerIsCreatedAndFoundAgainByTheNextRun) {
     EXPECT_TRUE(contains(log, " New player: Zed\r\n"));
     EXPECT_TRUE(log.ends_with(" Zed logged in for play"));
     EXPECT_TRUE(contains(dir.read(kScoreFile), "        Zed\r\n"));
+}
+
+// A caller who confirms Q and drops the line at once: the ranking is gone with the line, but
+// SCORES.DAT still gets the whole of it.
+TEST(Session, AHangUpRightAfterQuittingStillWritesTheWholeRanking) {
+    test::TempDir dir;
+    test::Universe::basic().save(dir);
+    dir.write(kDropFile, test::dropFileText("Jane", "Doe", 1, 1, 45));
+    const std::string zarn = VEX_BIN_DIR "/zarn";
+    ASSERT_EQ(test::runProgram(zarn, dir.path(), "Zed\rY\r\rNQY").exitCode, 0);
+    dir.write(kScoreFile, "an older ranking");
+
+    test::ChildProcess quitter({zarn, dir.path()});
+    quitter.send("\r\rNQY");
+    quitter.hangUp();
+    quitter.readToEnd(10000);
+    EXPECT_EQ(quitter.wait(10000), 0);
+    const std::string written = dir.read(kScoreFile);
+    EXPECT_FALSE(contains(quitter.output(), "Ranking players"));
+
+    // The same ranking made again on the files as that session left them, with the line held.
+    test::FakePlatform platform(dir.path());
+    platform.line.hangUpWhenDrained = false;
+    Door door(platform);
+    ASSERT_TRUE(openDataFiles(door));
+    door.startTerminal();
+    rankPlayers(door);
+    EXPECT_EQ(written, dir.read(kScoreFile));
+    EXPECT_TRUE(contains(written, "        Zed\r\n"));
 }
 
 }  // namespace

@@ -13,22 +13,38 @@ TEST(HostOptions, DefaultsAndValues) {
     EXPECT_EQ(none.options->minutes, 30);
     EXPECT_EQ(none.options->gameDirectory, ".");
     EXPECT_EQ(none.options->door, "");
+    EXPECT_TRUE(none.options->registration.open);
+    EXPECT_EQ(none.options->registration.perAddress, 3);
+    EXPECT_EQ(none.options->registration.perDay, 20);
 
     auto all = parseOptions({"--address", "::1", "--port", "0", "--minutes", "12", "--game",
-                             "/srv/game", "--door", "/opt/zarn"});
+                             "/srv/game", "--door", "/opt/zarn", "--no-register",
+                             "--accounts-per-address", "0", "--accounts-per-day", "9999"});
     ASSERT_TRUE(all.options);
     EXPECT_EQ(all.options->address, "::1");
     EXPECT_EQ(all.options->port, "0");
     EXPECT_EQ(all.options->minutes, 12);
     EXPECT_EQ(all.options->gameDirectory, "/srv/game");
     EXPECT_EQ(all.options->door, "/opt/zarn");
+    EXPECT_FALSE(all.options->registration.open);
+    EXPECT_EQ(all.options->registration.perAddress, 0);
+    EXPECT_EQ(all.options->registration.perDay, 9999);
 }
 
 TEST(HostOptions, WrongCommandLinesAreExplained) {
     const std::vector<std::vector<std::string>> wrong = {
-        {"--port"},        {"--port", "65536"}, {"--port", "23x"},
-        {"--port", "-1"},  {"--minutes", "0"},  {"--minutes", "1000"},
-        {"--minutes", ""}, {"--bogus"},         {"2323"},
+        {"--port"},
+        {"--port", "65536"},
+        {"--port", "23x"},
+        {"--port", "-1"},
+        {"--minutes", "0"},
+        {"--minutes", "1000"},
+        {"--minutes", ""},
+        {"--bogus"},
+        {"2323"},
+        {"--accounts-per-day", "-1"},
+        {"--accounts-per-address", "10000"},
+        {"--no-register", "x"},
     };
     for (const auto& args : wrong) {
         auto parsed = parseOptions(args);

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,11 +60,14 @@ uint8_t ScriptedLine::receive() {
     return b;
 }
 
-bool ScriptedLine::transmit(std::span<const uint8_t> bytes) {
+long ScriptedLine::transmit(std::span<const uint8_t> bytes) {
     ++transmitCalls;
-    if (!carrierOn || refuseWrites) return false;
-    output.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return true;
+    if (!carrierOn || refuseWrites) return -1;
+    std::size_t n =
+        takes < 0 ? bytes.size() : std::min(bytes.size(), static_cast<std::size_t>(takes));
+    if (takes >= 0) takes -= static_cast<long>(n);
+    output.append(reinterpret_cast<const char*>(bytes.data()), n);
+    return static_cast<long>(n);
 }
 
 void ScriptedLocks::watchKeys(ScriptedLine& line) {
@@ -112,6 +116,17 @@ std::string dropFileText(const std::string& first, const std::string& last, int 
       << last << "\r\nSOMEWHERE\r\n"
       << graphics << "\r\n100\r\n"
       << minutes << "\r\n";
+    return s.str();
+}
+
+std::string door32Text(const std::string& realName, const std::string& handle, int commType,
+                       int emulation, int minutes) {
+    std::ostringstream s;
+    s << commType << "\r\n5\r\n38400\r\nTHE BBS 1.0\r\n7\r\n"
+      << realName << "\r\n"
+      << handle << "\r\n20\r\n"
+      << minutes << "\r\n"
+      << emulation << "\r\n3\r\n";
     return s.str();
 }
 

@@ -55,6 +55,9 @@ class ScriptedLine : public CallerLine {
     // Writes are refused (as a write to a closed connection is) while the carrier still shows.
     bool refuseWrites = false;
     int transmitCalls = 0;
+    // Bytes of output the line still takes before it stops taking any, as a caller's program
+    // that has stopped reading; -1: no end.
+    long takes = -1;
     // Drops the carrier once this many more keys have been read (-1: never).
     int keysUntilHangUp = -1;
     // The length of `output` when each key was taken: what the caller had seen before typing it.
@@ -70,7 +73,7 @@ class ScriptedLine : public CallerLine {
     bool carrier() override;
     bool inputAvailable() override;
     uint8_t receive() override;
-    bool transmit(std::span<const uint8_t> bytes) override;
+    long transmit(std::span<const uint8_t> bytes) override;
 };
 
 class FakeConsole : public LocalConsole {
@@ -94,10 +97,13 @@ class ManualTicks : public TickSource {
     std::function<void()> handler;
     int installs = 0;
     int removals = 0;
+    bool cannotStart = false;  // as when no thread can be had
     uint8_t ticksPerSecond() const override { return rate; }
-    void install(std::function<void()> h) override {
+    bool install(std::function<void()> h) override {
+        if (cannotStart) return false;
         handler = std::move(h);
         ++installs;
+        return true;
     }
     void remove() override {
         handler = nullptr;
@@ -144,9 +150,10 @@ class FakePlatform : public Platform {
     FakeConsole console;
     ManualTicks ticker;
     bool hasConsole = false;  // in remote mode: whether a local console is there
-    // Called at every idle wait; by default one second of ticks passes.
+    // Called at every wait for input or for output; by default one second of ticks passes.
     std::function<void()> onWait;
     int waits = 0;
+    int outputWaits = 0;
     // The system has asked the program to end (a hang-up or termination signal).
     bool stopping = false;
 
@@ -162,13 +169,10 @@ class FakePlatform : public Platform {
         return (localMode || hasConsole) ? &console : nullptr;
     }
     bool stopRequested() override { return stopping; }
-    void waitForInput(int) override {
-        ++waits;
-        if (onWait) {
-            onWait();
-        } else {
-            ticker.advanceSeconds(1);
-        }
+    void waitForInput(int) override { pass(); }
+    void waitForOutput(int) override {
+        ++outputWaits;
+        pass();
     }
 
     // Routes the game's file access through fs (a fault-injecting or in-memory layer); nullptr
@@ -178,6 +182,14 @@ class FakePlatform : public Platform {
     PosixFileSystem& directoryFiles() { return files_; }
 
   private:
+    void pass() {
+        ++waits;
+        if (onWait) {
+            onWait();
+        } else {
+            ticker.advanceSeconds(1);
+        }
+    }
     PosixFileSystem files_;
     PosixGameLocks dirLocks_;
     FileSystem* interposed_ = nullptr;
@@ -186,5 +198,9 @@ class FakePlatform : public Platform {
 // A DORINFO1.DEF with the fields the game reads.
 std::string dropFileText(const std::string& first, const std::string& last, int comPort = 1,
                          int graphics = 1, int minutes = 60);
+// A DOOR32.SYS with the fields the game reads: communication type, real name and handle,
+// minutes left and emulation.
+std::string door32Text(const std::string& realName, const std::string& handle, int commType = 2,
+                       int emulation = 1, int minutes = 60);
 
 }  // namespace vex::test

@@ -55,6 +55,13 @@ bool FaultyFileSystem::strike(FileOp op, const std::string& what) {
     return fail;
 }
 
+void FaultyFileSystem::tag(std::optional<Handle> h, std::string_view name) {
+    if (!h) return;
+    std::string n = upper(name);
+    bool data = n == kPlayerFile || n == kSectorFile || n == kPlanetFile || n == kPortFile;
+    handles_[*h] = data ? Kind::Data : n == kLogFile ? Kind::Log : Kind::Other;
+}
+
 FaultyFileSystem::Kind FaultyFileSystem::kindOf(Handle h) const {
     auto it = handles_.find(h);
     return it == handles_.end() ? Kind::Other : it->second;
@@ -63,22 +70,21 @@ FaultyFileSystem::Kind FaultyFileSystem::kindOf(Handle h) const {
 std::optional<FileSystem::Handle> FaultyFileSystem::open(std::string_view name, bool writable) {
     if (strike(kOpen, std::string(name))) return std::nullopt;
     auto h = inner_.open(name, writable);
-    if (h) {
-        std::string n = upper(name);
-        bool data = n == kPlayerFile || n == kSectorFile || n == kPlanetFile || n == kPortFile;
-        handles_[*h] = data ? Kind::Data : n == kLogFile ? Kind::Log : Kind::Other;
-    }
+    tag(h, name);
     return h;
 }
 
 std::optional<FileSystem::Handle> FaultyFileSystem::create(std::string_view name) {
     if (strike(isFlagFile(name) ? kFlagCreate : kOpen, std::string(name))) return std::nullopt;
     auto h = inner_.create(name);
-    if (h) {
-        std::string n = upper(name);
-        bool data = n == kPlayerFile || n == kSectorFile || n == kPlanetFile || n == kPortFile;
-        handles_[*h] = data ? Kind::Data : n == kLogFile ? Kind::Log : Kind::Other;
-    }
+    tag(h, name);
+    return h;
+}
+
+std::optional<FileSystem::Handle> FaultyFileSystem::openToAppend(std::string_view name) {
+    if (strike(kOpen, std::string(name))) return std::nullopt;
+    auto h = inner_.openToAppend(name);
+    tag(h, name);
     return h;
 }
 
@@ -102,6 +108,35 @@ long FaultyFileSystem::write(Handle h, uint64_t offset, std::span<const uint8_t>
         return inner_.write(h, offset, in.first(in.size() / 2));
     }
     return inner_.write(h, offset, in);
+}
+
+// An append always makes the file grow: a short one stores the first half.
+long FaultyFileSystem::append(Handle h, std::span<const uint8_t> in) {
+    const FileOp op = kindOf(h) == Kind::Log ? kLogWrite : kOtherWrite;
+    if (strike(op, place(h, 0) + ":" +
+                       std::string(reinterpret_cast<const char*>(in.data()), in.size()))) {
+        if (mode_ == FaultMode::Refuse || in.size() < 2) return -1;
+        return inner_.append(h, in.first(in.size() / 2));
+    }
+    return inner_.append(h, in);
+}
+
+std::optional<FileSystem::Handle> FaultyFileSystem::createReplacement(std::string_view name) {
+    if (strike(kOpen, std::string(name))) return std::nullopt;
+    auto h = inner_.createReplacement(name);
+    tag(h, name);
+    return h;
+}
+
+bool FaultyFileSystem::commitReplacement(Handle h) {
+    Kind k = kindOf(h);
+    FileOp op = k == Kind::Data ? kDataWrite : k == Kind::Log ? kLogWrite : kOtherWrite;
+    handles_.erase(h);
+    if (strike(op, "replace " + std::to_string(h))) {
+        inner_.close(h);
+        return false;
+    }
+    return inner_.commitReplacement(h);
 }
 
 void FaultyFileSystem::close(Handle h) {

@@ -58,17 +58,25 @@ class FaultyFileSystem : public FileSystem {
     std::optional<Handle> create(std::string_view name) override;
     long read(Handle h, uint64_t offset, std::span<uint8_t> out) override;
     long write(Handle h, uint64_t offset, std::span<const uint8_t> in) override;
+    std::optional<Handle> openToAppend(std::string_view name) override;
+    long append(Handle h, std::span<const uint8_t> in) override;
     std::optional<uint64_t> size(Handle h) override { return inner_.size(h); }
     bool truncate(Handle h, uint64_t size) override { return inner_.truncate(h, size); }
+    std::optional<Handle> createReplacement(std::string_view name) override;
+    // Counted as a write of the file it replaces.
+    bool commitReplacement(Handle h) override;
     void close(Handle h) override;
     bool remove(std::string_view name) override;
     std::vector<std::string> list() override { return inner_.list(); }
+    std::vector<std::string> listSpecial() override { return inner_.listSpecial(); }
     std::optional<std::vector<std::string>> listDirectory(std::string_view name) override {
         return inner_.listDirectory(name);
     }
 
   private:
     enum class Kind { Data, Log, Other };
+    // Notes what the handle opened on the named file is.
+    void tag(std::optional<Handle> h, std::string_view name);
     // True when this operation is to fail; counts it when its kind is counted. `what` tells the
     // operation apart from others of its kind (the file and the place in it).
     bool strike(FileOp op, const std::string& what);

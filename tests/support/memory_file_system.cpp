@@ -9,8 +9,24 @@ std::optional<FileSystem::Handle> MemoryFileSystem::open(std::string_view name, 
     auto it = files_.find(name);
     if (it == files_.end()) return std::nullopt;
     Handle h = next_++;
-    handles_[h] = OpenFile{it->second, writable};
+    handles_[h] = OpenFile{it->second, writable, {}};
     return h;
+}
+
+std::optional<FileSystem::Handle> MemoryFileSystem::openToAppend(std::string_view name) {
+    auto it = files_.find(name);
+    if (it == files_.end())
+        it = files_.emplace(std::string(name), std::make_shared<std::string>()).first;
+    Handle h = next_++;
+    handles_[h] = OpenFile{it->second, true, {}};
+    return h;
+}
+
+long MemoryFileSystem::append(Handle h, std::span<const uint8_t> in) {
+    OpenFile* f = find(h);
+    if (!f || !f->writable) return -1;
+    f->data->append(reinterpret_cast<const char*>(in.data()), in.size());
+    return static_cast<long>(in.size());
 }
 
 std::optional<FileSystem::Handle> MemoryFileSystem::create(std::string_view name) {
@@ -24,7 +40,7 @@ std::optional<FileSystem::Handle> MemoryFileSystem::create(std::string_view name
         files_.emplace(std::string(name), data);
     }
     Handle h = next_++;
-    handles_[h] = OpenFile{data, true};
+    handles_[h] = OpenFile{data, true, {}};
     return h;
 }
 
@@ -62,6 +78,21 @@ bool MemoryFileSystem::truncate(Handle h, uint64_t size) {
     OpenFile* f = find(h);
     if (!f || !f->writable) return false;
     f->data->resize(size, '\0');
+    return true;
+}
+
+std::optional<FileSystem::Handle> MemoryFileSystem::createReplacement(std::string_view name) {
+    Handle h = next_++;
+    handles_[h] = OpenFile{std::make_shared<std::string>(), true, std::string(name)};
+    return h;
+}
+
+// Handles open on the old file keep seeing it, as they do after a rename.
+bool MemoryFileSystem::commitReplacement(Handle h) {
+    OpenFile* f = find(h);
+    if (!f || f->replaces.empty()) return false;
+    files_[f->replaces] = f->data;
+    handles_.erase(h);
     return true;
 }
 

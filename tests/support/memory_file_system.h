@@ -19,11 +19,17 @@ class MemoryFileSystem : public FileSystem {
     std::optional<Handle> create(std::string_view name) override;
     long read(Handle h, uint64_t offset, std::span<uint8_t> out) override;
     long write(Handle h, uint64_t offset, std::span<const uint8_t> in) override;
+    std::optional<Handle> openToAppend(std::string_view name) override;
+    long append(Handle h, std::span<const uint8_t> in) override;
     std::optional<uint64_t> size(Handle h) override;
     bool truncate(Handle h, uint64_t size) override;
+    std::optional<Handle> createReplacement(std::string_view name) override;
+    bool commitReplacement(Handle h) override;
     void close(Handle h) override;
     bool remove(std::string_view name) override;
     std::vector<std::string> list() override;
+    // Holds regular files only.
+    std::vector<std::string> listSpecial() override { return {}; }
     // The game directory is the only one: "." lists it, any other name is no directory.
     std::optional<std::vector<std::string>> listDirectory(std::string_view name) override;
 
@@ -38,6 +44,7 @@ class MemoryFileSystem : public FileSystem {
     struct OpenFile {
         std::shared_ptr<std::string> data;
         bool writable = false;
+        std::string replaces;  // a replacement's file, not yet in its place
     };
     OpenFile* find(Handle h);
 

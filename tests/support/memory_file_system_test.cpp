@@ -42,6 +42,25 @@ std::string script(FileSystem& fs) {
     note(std::string("remove again ") + (fs.remove("A.DAT") ? "yes" : "no"));
     auto b = fs.create("B.DAT").value();
     note("read at end " + std::to_string(fs.read(b, 0, std::span<uint8_t>())));
+    fs.write(b, 0, bytesOf("old"));
+    auto dropped = fs.createReplacement("B.DAT").value();
+    fs.write(dropped, 0, bytesOf("dropped"));
+    fs.close(dropped);  // thrown away
+    auto r = fs.createReplacement("B.DAT").value();
+    fs.write(r, 0, bytesOf("replaced"));
+    note("read before the replacement " + readAll(b));
+    note(std::string("replace ") + (fs.commitReplacement(r) ? "yes" : "no"));
+    auto fresh = fs.open("B.DAT", false).value();
+    note("read replaced " + readAll(fresh) + ", old handle " + readAll(b));
+    auto appended = fs.openToAppend("C.LOG").value();
+    note("append " + std::to_string(fs.append(appended, bytesOf("ab"))));
+    auto cut = fs.open("C.LOG", true).value();
+    fs.truncate(cut, 0);  // cut back by another program
+    note("append after a cut " + std::to_string(fs.append(appended, bytesOf("cd"))));
+    note("read appended " + readAll(cut));
+    fs.close(fresh);
+    fs.close(appended);
+    fs.close(cut);
     for (const std::string& name : fs.list()) note("listed " + name);
     note(std::string("directory ") + (fs.listDirectory(".") == fs.list() ? "same" : "other"));
     note(std::string("file as directory ") + (fs.listDirectory("B.DAT") ? "yes" : "no"));
@@ -59,6 +78,10 @@ TEST(MemoryFileSystem, AnswersAsTheRealDirectoryDoes) {
     std::string expected = script(real);
     EXPECT_EQ(script(memory), expected);
     EXPECT_NE(expected.find("read removed 2:ne"), std::string::npos) << expected;
+    EXPECT_NE(expected.find("read replaced 8:replaced, old handle 3:old\nappend 2\nappend after a "
+                            "cut 2\nread appended 2:cd\n"),
+              std::string::npos)
+        << expected;
 }
 
 }  // namespace

@@ -104,12 +104,12 @@ void PtyProcess::resumeOutput() {
     slave_ = -1;
 }
 
-bool PtyProcess::blockedWriting() const {
+// The program waits for room in poll(), not in a write that would block.
+bool PtyProcess::waitingToWrite() const {
     std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
     long number = -1;
-    std::string fd;
-    in >> number >> fd;
-    return number == SYS_write && fd == "0x1";
+    in >> number;
+    return number == SYS_poll || number == SYS_ppoll;
 }
 
 void PtyProcess::type(std::string_view keys) {
@@ -164,6 +164,25 @@ void PtyProcess::settle(std::chrono::milliseconds quiet) {
             until = SteadyClock::now() + quiet;
         }
     }
+}
+
+bool PtyProcess::answerUntilEnd(const std::vector<Answer>& answers, std::size_t from,
+                                std::chrono::milliseconds limit) {
+    auto end = SteadyClock::now() + limit;
+    while (wait(std::chrono::milliseconds(0)) == -1) {
+        if (SteadyClock::now() >= end) return false;
+        settle(std::chrono::milliseconds(50));
+        std::size_t first = std::string::npos;
+        const Answer* answer = nullptr;
+        for (const Answer& a : answers) {
+            std::size_t at = output_.find(a.first, std::min(from, output_.size()));
+            if (at < first) first = at, answer = &a;
+        }
+        if (!answer) continue;
+        type(answer->second);
+        from = first + answer->first.size();
+    }
+    return true;
 }
 
 void PtyProcess::hangUp() {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vex::test {
@@ -33,13 +34,20 @@ class PtyProcess {
                  std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Reads until nothing more arrives for the quiet time.
     void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(300));
+    // A prompt the program may show, and the keys typed when it does.
+    using Answer = std::pair<std::string, std::string>;
+    // Answers the prompts as they appear after position from, the earliest first, until the
+    // program ends or the time is up; false when it has not ended.
+    bool answerUntilEnd(const std::vector<Answer>& answers, std::size_t from = 0,
+                        std::chrono::milliseconds limit = std::chrono::seconds(30));
     // Everything the program wrote so far.
     const std::string& output() const { return output_; }
     // Closes the terminal, as a hang-up does.
     void hangUp();
     void resumeOutput();
-    // Whether the program's main thread is blocked writing to its standard output.
-    bool blockedWriting() const;
+    // Whether the program's main thread is waiting: with the output stopped, for room to write
+    // its first output in.
+    bool waitingToWrite() const;
     // Waits for the end and gives the exit code (128 + signal); -1 after the time limit.
     int wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
 

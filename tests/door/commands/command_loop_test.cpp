@@ -85,6 +85,32 @@ TEST(CommandLoop, QuittingNeedsAYes) {
     EXPECT_TRUE(contains(l.f.dir.read(kScoreFile), "\r\n   13        Ace\r\n"));
 }
 
+// SCORES.DAT gets the whole ranking whatever becomes of the caller's line after the Y.
+TEST(CommandLoop, TheRankingAtTheEndIsWrittenWholeWhateverBecomesOfTheLine) {
+    Loop held;
+    held.f.platform.line.hangUpWhenDrained = false;
+    ASSERT_EQ(held.run("QY"), exitcode::kNormal);
+    const std::string ranking = held.f.dir.read(kScoreFile);
+    ASSERT_TRUE(contains(ranking, "        Ace\r\n"));
+
+    enum class Line { HungUpAfterY, StuckTillTheMinutesRunOut };
+    for (Line line : {Line::HungUpAfterY, Line::StuckTillTheMinutesRunOut}) {
+        SCOPED_TRACE(static_cast<int>(line));
+        Loop l;
+        l.f.platform.line.hangUpWhenDrained = line == Line::HungUpAfterY;
+        l.f.platform.line.onReceive = [&l, line](uint8_t key) {
+            if (key != 'Y' || line != Line::StuckTillTheMinutesRunOut) return;
+            l.f.platform.line.takes = 0;  // the caller's program stops reading
+            l.f.door->session.minutesLeft = 1;
+        };
+        EXPECT_EQ(l.run("QY"), exitcode::kNormal);
+        EXPECT_EQ(l.f.dir.read(kScoreFile), ranking);
+        if (line == Line::StuckTillTheMinutesRunOut) {
+            EXPECT_LE(l.f.platform.outputWaits, 60);
+        }
+    }
+}
+
 TEST(CommandLoop, EnterAndThePlayerSheetGoBackToTheLoopTop) {
     Loop l;
     l.f.platform.line.hangUpWhenDrained = false;

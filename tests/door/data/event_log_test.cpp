@@ -2,10 +2,12 @@
 #include "door/data/event_log.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "common/date_word.h"
 #include "common/file_names.h"
-#include "door/data/record_store.h"
 #include "tests/support/fake_platform.h"
 
 namespace vex {
@@ -19,7 +21,9 @@ class EventLogTest : public ::testing::Test {
     EventLog log{fs, clock};
 
     void open(uint16_t today) {
-        ASSERT_TRUE(log.attach(*openOrCreate(fs, kLogFile)));
+        auto h = fs.openToAppend(kLogFile);
+        ASSERT_TRUE(h);
+        log.attach(*h);
         log.setToday(today);
     }
     void at(uint8_t hour, uint8_t minute) {
@@ -55,6 +59,50 @@ TEST_F(EventLogTest, TextsEndAtTheirNulAndAnEmptyTextWritesNothing) {
     at(14, 30);
     ASSERT_TRUE(log.appendLog(std::string("Purchased \0junk", 15), ""));
     EXPECT_EQ(dir.read(kLogFile), "\r\n10-20 14:30 Purchased ");
+}
+
+TEST_F(EventLogTest, ALogCutBackByTheOperatorGoesOnFromItsNewEnd) {
+    open(dateWord(3, 5));
+    at(9, 7);
+    ASSERT_TRUE(log.appendLog("Ann", " logged in for play"));
+    ASSERT_EQ(::truncate(dir.file(kLogFile).c_str(), 0), 0);  // rotated by truncation
+    ASSERT_TRUE(log.appendLog("Bob", " logged in for play"));
+    EXPECT_EQ(dir.read(kLogFile), "\r\n03-05 09:07 Bob logged in for play");
+}
+
+TEST_F(EventLogTest, TwoWritersAddTheirEntriesWithoutWritingOverEachOther) {
+    open(dateWord(3, 5));
+    at(9, 7);
+    EventLog other{fs, clock};
+    other.attach(*fs.openToAppend(kLogFile));
+    other.setToday(dateWord(3, 5));
+    ASSERT_TRUE(log.appendLog("Ann", " logged in for play"));
+    ASSERT_TRUE(other.appendLog("Bob", " logged in for play"));
+    ASSERT_TRUE(log.appendLog("Ann", " won the lottery"));
+    EXPECT_EQ(dir.read(kLogFile),
+              "\r\n03-05 09:07 Ann logged in for play\r\n03-05 09:07 Bob logged in for play"
+              "\r\n03-05 09:07 Ann won the lottery");
+}
+
+// The file size limit stands in for a disk that fills up: the system stores what fits and says
+// how much that was.
+TEST_F(EventLogTest, AnEntryTheDiskStoresOnlyInPartIsAFailure) {
+    dir.write(kLogFile, "\r\n01-01 00:00 old entry");
+    open(dateWord(3, 5));
+    at(9, 7);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 45;  // the entry is cut within its second text
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool stored = log.appendLog("Ann", " logged in for play");
+    const bool refused = log.appendLog("Ann", " logged in for play");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(stored);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(dir.read(kLogFile), "\r\n01-01 00:00 old entry\r\n03-05 09:07 Ann logg");
 }
 
 TEST_F(EventLogTest, FailsWhenNoLogIsOpen) {

@@ -2,10 +2,16 @@
 // end of input and on a refused write, the console's key codes, and raw mode on a terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
 
 #include "door/platform/platform_posix.h"
 
@@ -75,17 +81,123 @@ TEST(StdioLine, CarrierLastsUntilEveryReceivedByteIsRead) {
     EXPECT_FALSE(line.inputAvailable());
 }
 
+std::span<const uint8_t> bytesOf(const std::string& s) {
+    return std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+}
+
+// Reads what is waiting at a far end without blocking.
+std::size_t drain(int fd) {
+    std::size_t got = 0;
+    char buf[65536];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) return got;
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) return got;
+        got += static_cast<std::size_t>(n);
+    }
+}
+
+// The descriptors a BBS hands over as the caller's line, and the far end the caller reads.
+struct LineEnds {
+    int near = -1, far = -1;
+    ~LineEnds() {
+        if (near >= 0) ::close(near);
+        if (far >= 0) ::close(far);
+    }
+};
+
+enum class LineKind { Pipe, PseudoTerminal, Socket };
+
+void openLine(LineKind kind, LineEnds& e) {
+    int fds[2] = {-1, -1};
+    switch (kind) {
+        case LineKind::Pipe:
+            ASSERT_EQ(::pipe(fds), 0);
+            e.far = fds[0];
+            e.near = fds[1];
+            break;
+        case LineKind::PseudoTerminal:
+            e.far = posix_openpt(O_RDWR | O_NOCTTY);
+            ASSERT_GE(e.far, 0);
+            ASSERT_EQ(grantpt(e.far), 0);
+            ASSERT_EQ(unlockpt(e.far), 0);
+            e.near = ::open(ptsname(e.far), O_RDWR | O_NOCTTY);
+            ASSERT_GE(e.near, 0);
+            break;
+        case LineKind::Socket:
+            ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+            e.far = fds[0];
+            e.near = fds[1];
+            break;
+    }
+}
+
+// A caller whose program stops reading: writes to the line never block, the descriptor the BBS
+// shares keeps its mode, the line takes more once the caller reads again, and a caller who has
+// gone is a lost carrier.
+TEST(StdioLine, AFarEndThatStopsReadingNeverBlocksAWrite) {
+    signal(SIGPIPE, SIG_IGN);
+    alarm(60);  // a write that blocks ends this test program rather than hanging it
+    for (LineKind kind : {LineKind::Pipe, LineKind::PseudoTerminal, LineKind::Socket}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Pipe in;
+        LineEnds e;
+        openLine(kind, e);
+        const int modeBefore = fcntl(e.near, F_GETFL);
+        StdioLine line(in.readEnd(), e.near);
+        const std::string chunk(65536, 'x');
+        std::size_t sent = 0;
+        long n = 0;
+        for (int round = 0; round < 1000 && (n = line.transmit(bytesOf(chunk))) > 0; ++round)
+            sent += static_cast<std::size_t>(n);
+        EXPECT_EQ(n, 0);
+        EXPECT_GT(sent, 0u);
+        EXPECT_EQ(fcntl(e.near, F_GETFL), modeBefore);
+        EXPECT_EQ(drain(e.far), sent);
+        EXPECT_GT(line.transmit(bytesOf(chunk)), 0);
+        EXPECT_TRUE(line.carrier());
+        ::close(e.far);
+        e.far = -1;
+        for (int round = 0; round < 1000 && (n = line.transmit(bytesOf(chunk))) >= 0; ++round) {
+        }
+        EXPECT_EQ(n, -1);
+        EXPECT_FALSE(line.carrier());
+    }
+    alarm(0);
+}
+
+// The operator's screen is waited for a short while; a console that takes nothing at all loses
+// that output and is not waited for again until it takes output again.
+TEST(TerminalConsole, AConsoleThatStopsTakingOutputDropsIt) {
+    alarm(60);
+    Pipe in, out;
+    TerminalConsole console(in.readEnd(), out.writeEnd(), 0x7F);
+    const std::string screen(200000, 'x');
+    console.display(bytesOf(screen));
+    console.display(bytesOf(screen));
+    const std::size_t shown = drain(out.readEnd());
+    EXPECT_GT(shown, 0u);
+    EXPECT_LT(shown, screen.size());
+    const std::string next = "\r\nCommand? ";
+    console.display(bytesOf(next));
+    char buf[64] = {};
+    ASSERT_EQ(::read(out.readEnd(), buf, sizeof buf), static_cast<ssize_t>(next.size()));
+    EXPECT_EQ(std::string(buf, next.size()), next);
+    alarm(0);
+}
+
 TEST(StdioLine, RefusedWriteDropsTheCarrier) {
     signal(SIGPIPE, SIG_IGN);
     Pipe in, out;
     StdioLine line(in.readEnd(), out.writeEnd());
     const std::string text = "hello";
-    ASSERT_TRUE(line.transmit(std::span(reinterpret_cast<const uint8_t*>(text.data()), 5)));
+    ASSERT_EQ(line.transmit(bytesOf(text)), 5);
     char buf[8] = {};
     ASSERT_EQ(::read(out.readEnd(), buf, sizeof buf), 5);
     EXPECT_EQ(std::string(buf, 5), text);
     out.closeRead();
-    EXPECT_FALSE(line.transmit(std::span(reinterpret_cast<const uint8_t*>(text.data()), 5)));
+    EXPECT_EQ(line.transmit(bytesOf(text)), -1);
     EXPECT_FALSE(line.carrier());
 }
 
@@ -127,12 +239,9 @@ TEST(TerminalConsole, DisplayWritesTheBytes) {
 }
 
 TEST(RawMode, TerminalIsRawForTheSessionAndRestoredAfter) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
+    LineEnds pty;
+    openLine(LineKind::PseudoTerminal, pty);
+    const int slave = pty.near;
     termios before{};
     ASSERT_EQ(tcgetattr(slave, &before), 0);
     before.c_cc[VERASE] = 0x08;
@@ -154,8 +263,47 @@ TEST(RawMode, TerminalIsRawForTheSessionAndRestoredAfter) {
     EXPECT_EQ(after.c_oflag, before.c_oflag);
     EXPECT_EQ(after.c_cflag, before.c_cflag);
     EXPECT_EQ(0, memcmp(after.c_cc, before.c_cc, sizeof after.c_cc));
-    ::close(slave);
-    ::close(master);
+}
+
+// A program that dies with the operator's terminal in raw mode gives it its settings back first.
+TEST(RawMode, AFatalSignalOrTerminateGivesTheTerminalItsSettingsBack) {
+    const struct {
+        const char* what;
+        void (*die)();
+        int signal;
+    } cases[] = {
+        {"SIGQUIT", [] { raise(SIGQUIT); }, SIGQUIT},
+        {"SIGSEGV", [] { raise(SIGSEGV); }, SIGSEGV},
+        {"abort", [] { std::abort(); }, SIGABRT},
+        {"std::terminate", [] { std::terminate(); }, SIGABRT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineEnds pty;
+        openLine(LineKind::PseudoTerminal, pty);
+        const int slave = pty.near;
+        termios before{};
+        ASSERT_EQ(tcgetattr(slave, &before), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            ::dup2(::open("/dev/null", O_WRONLY), STDERR_FILENO);  // the runtime's own report
+            restoreTerminalsOnCrash();
+            RawMode raw(slave);
+            c.die();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        // Under the address sanitizer a SIGSEGV ends in its report and exit code instead.
+        if (c.signal != SIGSEGV) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        }
+        termios after{};
+        ASSERT_EQ(tcgetattr(slave, &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+    }
 }
 
 TEST(RawMode, LeavesAnythingButATerminalAlone) {

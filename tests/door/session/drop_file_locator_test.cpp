@@ -1,3 +1,4 @@
+// Finding the drop file: the name picked among a directory's files, and the argument resolved.
 #include "door/session/drop_file_locator.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 namespace vex {
 namespace {
 
-TEST(DropFileLocator, PicksDorinfo1ElseTheOneNodeFile) {
+TEST(DropFileLocator, PicksDorinfo1ElseTheOneNodeFileElseDoor32Sys) {
     struct Case {
         std::vector<std::string> names;
         std::string picked;
@@ -19,8 +20,16 @@ TEST(DropFileLocator, PicksDorinfo1ElseTheOneNodeFile) {
         {{"DORINFO3.DEF", "Dorinfo1.Def"}, "Dorinfo1.Def"},
         {{"door.sys", "dorinfo7.def"}, "dorinfo7.def"},
         {{"DORINFO12.DEF"}, "DORINFO12.DEF"},
+        {{"DORINFOA.DEF"}, "DORINFOA.DEF"},  // node 10 named in hexadecimal
+        {{"DORINFOa.DEF", "DOOR32.SYS"}, "DORINFOa.DEF"},
+        {{"DORINFO0.DEF"}, "DORINFO0.DEF"},
         {{"DORINFO2.DEF", "dorinfo3.def"}, ""},
-        {{"DORINFO.DEF", "DORINFOA.DEF", "DORINFO1.DEF.OLD", "XDORINFO1.DEF"}, ""},
+        {{"DORINFO2.DEF", "DORINFOb.DEF", "DOOR32.SYS"}, ""},
+        {{"DORINFO.DEF", "DORINFOAB.DEF", "DORINFO-.DEF", "DORINFO1.DEF.OLD", "XDORINFO1.DEF"}, ""},
+        {{"door32.sys", "DORINFO1.DEF"}, "DORINFO1.DEF"},
+        {{"DOOR.SYS", "door32.sys"}, "door32.sys"},
+        {{"door32.sys", "DOOR32.SYS"}, "DOOR32.SYS"},
+        {{"DOOR32.SYS.OLD", "DOOR32.SY"}, ""},
         {{}, ""},
     };
     for (const Case& c : cases) {

@@ -1,4 +1,5 @@
-// The drop file: lines by their line feeds, the port, the graphics mode, the minutes, the name.
+// The drop file: lines by their line feeds, the port, the graphics mode, the minutes, the name,
+// in DORINFO1.DEF and in DOOR32.SYS.
 #include "door/session/drop_file.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,75 @@ TEST(DropFile, OnlyTheFirst1023BytesUpToANulCount) {
     DropFile cut(padded);
     EXPECT_EQ(cut.lineCount(), 2);
     EXPECT_EQ(cut.line(2), "B");
+}
+
+// A DOOR32.SYS with line n replaced.
+std::string door32WithLine(int n, const std::string& text) {
+    std::string lines = test::door32Text("Ann Lee", "annie", 2, 1, 45), out;
+    for (int i = 1; !lines.empty(); ++i) {
+        std::size_t end = lines.find("\r\n") + 2;
+        out += i == n ? text + "\r\n" : lines.substr(0, end);
+        lines.erase(0, end);
+    }
+    return out;
+}
+
+TEST(DropFile, Door32SysGivesTypeEmulationMinutesAndName) {
+    struct Case {
+        int line;
+        std::string text;
+        std::optional<uint16_t> port;
+        std::optional<bool> ansi;
+        uint16_t minutes;
+        std::string name;
+    };
+    const std::string x40(40, 'x');
+    const Case cases[] = {
+        {1, "2", 0, true, 30, "Ann Lee"},
+        {1, "0", 255, true, 30, "Ann Lee"},  // local mode
+        {1, "1", 0, true, 30, "Ann Lee"},
+        {1, "3", std::nullopt, true, 30, "Ann Lee"},
+        {1, "", std::nullopt, true, 30, "Ann Lee"},
+        {10, "0", 0, false, 30, "Ann Lee"},
+        {10, "4", 0, true, 30, "Ann Lee"},  // the richer emulations fall back on ANSI
+        {10, "5", 0, std::nullopt, 30, "Ann Lee"},
+        {10, "", 0, std::nullopt, 30, "Ann Lee"},
+        {9, "12", 0, true, 12, "Ann Lee"},
+        {9, "546", 0, true, 30, "Ann Lee"},
+        {6, "", 0, true, 30, "annie"},  // no real name: the handle
+        {6, x40, 0, true, 30, x40.substr(0, 35)},
+    };
+    for (const Case& c : cases) {
+        DropFile d(door32WithLine(c.line, c.text), DropFormat::Door32);
+        SCOPED_TRACE(std::to_string(c.line) + ": " + c.text);
+        EXPECT_TRUE(d.complete());
+        EXPECT_EQ(d.comPort(), c.port);
+        EXPECT_EQ(d.ansi(), c.ansi);
+        EXPECT_EQ(d.minutes(), c.minutes);
+        EXPECT_EQ(d.callerName(), c.name);
+    }
+}
+
+TEST(DropFile, CompleteNeedsEveryLineOfTheFormatAndADoor32SysAName) {
+    const std::string door32 = door32WithLine(11, "3");
+    EXPECT_TRUE(DropFile(door32.substr(0, door32.size() - 2), DropFormat::Door32).complete());
+    EXPECT_FALSE(DropFile(door32.substr(0, door32.rfind("3\r\n")), DropFormat::Door32).complete());
+    std::string nameless = door32WithLine(6, "");
+    nameless.replace(nameless.find("annie"), 5, "");
+    EXPECT_FALSE(DropFile(nameless, DropFormat::Door32).complete());
+    const std::string dorinfo = withLine(12, "45");
+    EXPECT_TRUE(DropFile(dorinfo).complete());
+    EXPECT_FALSE(DropFile(dorinfo.substr(0, dorinfo.rfind("45"))).complete());
+    // Eleven lines are a whole DOOR32.SYS but not a whole DORINFO1.DEF.
+    EXPECT_FALSE(DropFile(door32).complete());
+}
+
+TEST(DropFile, TheNameTellsTheFormat) {
+    EXPECT_EQ(dropFormatOf("DOOR32.SYS"), DropFormat::Door32);
+    EXPECT_EQ(dropFormatOf("/bbs/node3/door32.sys"), DropFormat::Door32);
+    EXPECT_EQ(dropFormatOf("/bbs/door32.sys/DORINFO1.DEF"), DropFormat::Dorinfo);
+    EXPECT_EQ(dropFormatOf("/bbs/node3/DOOR32.SYS.bak"), DropFormat::Dorinfo);
+    EXPECT_EQ(dropFormatOf("node.def"), DropFormat::Dorinfo);
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 // hook, the banner and the time check, with every exit code they can give.
 #include "door/session/startup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -96,6 +101,12 @@ TEST_F(StartupTest, StartUpFaultsEndSilentlyWithCode1) {
              return replace("COM1", "COM0");
          },
          false},
+        {"no ticks to be had",
+         [&](Rig& t) {
+             t.fx.platform.ticker.cannotStart = true;
+             return good;
+         },
+         false},
         {"graphics mode 3", [&](Rig&) { return replace("\r\n1\r\n100", "\r\n3\r\n100"); }, true},
         {"graphics line empty", [&](Rig&) { return replace("\r\n1\r\n100", "\r\n\r\n100"); }, true},
         {"player file cannot be made",
@@ -122,6 +133,79 @@ TEST_F(StartupTest, StartUpFaultsEndSilentlyWithCode1) {
     }
 }
 
+// Sysops link game directories and files; anything that is not a regular file is refused before
+// it is opened for good, written or truncated.
+TEST_F(StartupTest, ADataFileOrFlagFileThatIsNoRegularFileEndsTheStartUpUntouched) {
+    enum class Kind { Fifo, FifoWithReader, LinkToDevZero, Directory, Socket };
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {
+        {kPlayerFile, Kind::Fifo},        {kSectorFile, Kind::LinkToDevZero},
+        {kPlanetFile, Kind::Socket},      {kPortFile, Kind::FifoWithReader},
+        {kLogFile, Kind::FifoWithReader}, {kLogFile, Kind::LinkToDevZero},
+        {"PLYR004.P", Kind::Fifo},        {"plyr012.c", Kind::Directory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(static_cast<int>(c.kind)));
+        Rig t;
+        test::Universe::basic().save(t.fx.dir);
+        const std::string path = t.fx.dir.file(c.name);
+        int reader = -1, socket = -1;
+        std::filesystem::remove(path);
+        switch (c.kind) {
+            case Kind::Fifo:
+            case Kind::FifoWithReader:
+                ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+                if (c.kind == Kind::FifoWithReader)
+                    reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+                break;
+            case Kind::LinkToDevZero:
+                std::filesystem::create_symlink("/dev/zero", path);
+                break;
+            case Kind::Directory:
+                std::filesystem::create_directory(path);
+                break;
+            case Kind::Socket: {
+                socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un addr{};
+                addr.sun_family = AF_UNIX;
+                ASSERT_LT(path.size(), sizeof addr.sun_path);
+                path.copy(addr.sun_path, path.size());
+                ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+                break;
+            }
+        }
+        EXPECT_EQ(t.run(dropFileText("Ann", "Lee")), exitcode::kStartup);
+        EXPECT_EQ(t.lineOutput(), "");
+        EXPECT_TRUE(t.steps.empty());
+        if (reader >= 0) {
+            char b;
+            EXPECT_LE(::read(reader, &b, 1), 0);  // nothing was written into the FIFO
+            ::close(reader);
+        }
+        if (socket >= 0) ::close(socket);
+        if (c.kind == Kind::Directory) {
+            EXPECT_TRUE(std::filesystem::is_empty(path));
+        }
+    }
+}
+
+TEST_F(StartupTest, LinksToRegularFilesAreUsedAsTheFilesTheyLeadTo) {
+    test::TempDir elsewhere;
+    elsewhere.write("sectors", "twenty bytes exactly");
+    elsewhere.write("log", "\r\n03-04 10:00 earlier");
+    std::filesystem::create_symlink(elsewhere.file("sectors"), fx.dir.file(kSectorFile));
+    std::filesystem::create_symlink(elsewhere.file("log"), fx.dir.file(kLogFile));
+    EXPECT_EQ(run(dropFileText("Ann", "Lee"),
+                  [](Door& door) { door.appendLog("Ann", " logged in for play"); }),
+              0);
+    EXPECT_EQ(elsewhere.read("sectors"), "twenty bytes exactly");
+    EXPECT_EQ(elsewhere.read("log"),
+              "\r\n03-04 10:00 earlier\r\n03-05 09:07 Ann logged in for play");
+    EXPECT_TRUE(std::filesystem::is_symlink(fx.dir.file(kLogFile)));
+}
+
 TEST_F(StartupTest, MissingDropFileEndsBeforeAnyDataFileIsMade) {
     EXPECT_EQ(runDoor(fx.platform, DoorOptions{}, recordingHooks()), 1);
     for (const char* name : {kPlayerFile, kSectorFile, kPlanetFile, kPortFile, kLogFile})
@@ -137,6 +221,39 @@ TEST_F(StartupTest, LowerCaseDropFileIsTakenWhenTheCapitalOneIsMissing) {
     fx.dir.write(kDropFile, dropFileText("Up", "Per"));
     EXPECT_EQ(runDoor(fx.platform, DoorOptions{}, recordingHooks()), 0);
     EXPECT_EQ(callerName, "Up Per");
+}
+
+TEST_F(StartupTest, Door32SysIsReadWhenThereIsNoDorinfoFile) {
+    fx.dir.write("door32.sys", test::door32Text("Ann Lee", "annie", 2, 0, 12));
+    EXPECT_EQ(runDoor(fx.platform, DoorOptions{}, recordingHooks()), 0);
+    EXPECT_EQ(lineOutput(), kBanner);
+    EXPECT_EQ(comPort, 0);
+    EXPECT_FALSE(ansi);
+    EXPECT_EQ(minutesLeft, 12);
+    EXPECT_EQ(callerName, "Ann Lee");
+}
+
+TEST_F(StartupTest, MalformedDoor32SysEndsSilentlyWithCode1) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool hookInstalled;
+    };
+    const std::string good = test::door32Text("Ann Lee", "annie");
+    const Case cases[] = {
+        {"ten lines", good.substr(0, good.rfind("3\r\n")), false},
+        {"no name", test::door32Text("", ""), false},
+        {"communication type 5", test::door32Text("Ann Lee", "annie", 5), false},
+        {"emulation 7", test::door32Text("Ann Lee", "annie", 2, 7), true},
+    };
+    for (const Case& c : cases) {
+        Rig t;
+        t.fx.dir.write("DOOR32.SYS", c.text);
+        EXPECT_EQ(runDoor(t.fx.platform, DoorOptions{}, t.recordingHooks()), 1) << c.what;
+        EXPECT_EQ(t.lineOutput(), "") << c.what;
+        EXPECT_TRUE(t.steps.empty()) << c.what;
+        EXPECT_EQ(t.fx.platform.ticker.installs, c.hookInstalled ? 1 : 0) << c.what;
+    }
 }
 
 TEST_F(StartupTest, FewerThanThreeMinutesShowsTheBannerAndEndsWithCode2) {

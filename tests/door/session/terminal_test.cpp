@@ -125,6 +125,39 @@ TEST_F(TerminalTest, RefusedWriteCountsAsAHangUp) {
     EXPECT_EQ(platform.line.input.size(), 1u);
 }
 
+// A caller whose program stops reading is waited for while the session's limits allow, and is
+// then lost as if hung up; what the line took before stays sent.
+TEST_F(TerminalTest, ALineThatStopsTakingOutputIsLostWithinTheSessionsLimits) {
+    const struct {
+        const char* what;
+        uint16_t minutes;
+        bool stopAtFirstWait;
+        int waits;  // seconds waited for the line
+    } cases[] = {
+        {"the idle limit", 30, false, 120},
+        {"the minutes run out", 1, false, 60},
+        {"no minutes were left to run out", 0, false, 120},
+        {"the system asks the program to end", 30, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FakePlatform p{dir.path()};
+        DoorSession s;
+        s.minutesLeft = c.minutes;
+        s.ticksPerSecond = p.ticker.ticksPerSecond();
+        p.ticker.install([&s] { onTick(s); });
+        p.line.hangUpWhenDrained = false;
+        p.line.takes = 10;
+        if (c.stopAtFirstWait) p.onWait = [&p] { p.stopping = true; };
+        Terminal t(s, p, &p.line, nullptr);
+        ASSERT_TRUE(t.printText("Are you sure? "));
+        EXPECT_EQ(t.readKey(), std::nullopt);
+        EXPECT_EQ(p.outputWaits, c.waits);
+        EXPECT_EQ(p.line.output, "Are you su");
+        EXPECT_FALSE(t.printText("more"));
+    }
+}
+
 TEST_F(TerminalTest, OutputIsCollectedAndSentBeforeTheKeyWait) {
     remote();
     keepLine();
@@ -166,6 +199,26 @@ TEST_F(TerminalTest, ReadKeyUpperCasesLettersAndEchoesThemOnALine) {
     EXPECT_EQ(sent(), "Y\r\n?\r\n7\r\n");
 }
 
+TEST_F(TerminalTest, AKeysEchoOnTheConsoleLeavesOutControlBytes) {
+    remote(true, true);
+    keepLine();
+    const struct {
+        uint8_t key;
+        std::string console;
+    } cases[] = {
+        {'y', "Y\r\n"}, {'#', "#\r\n"}, {0xE9, "\xE9\r\n"}, {0x0E, "\r\n"}, {0x1B, "\r\n"},
+        {0x07, "\r\n"}, {0x00, "\r\n"}, {0x7F, "\r\n"},     {0x9B, "\r\n"}, {0x85, "\r\n"},
+    };
+    for (const auto& c : cases) {
+        platform.line.input.push_back(c.key);
+        platform.console.output.clear();
+        ASSERT_TRUE(term->readKey()) << int(c.key);
+        const uint8_t upper = c.key == 'y' ? 'Y' : c.key;
+        EXPECT_EQ(sent(), std::string(1, static_cast<char>(upper)) + "\r\n") << int(c.key);
+        EXPECT_EQ(platform.console.output, c.console) << int(c.key);
+    }
+}
+
 TEST_F(TerminalTest, ReadLineEditing) {
     remote();
     keepLine();
@@ -180,12 +233,10 @@ TEST_F(TerminalTest, ReadLineEditing) {
         {"a\tb\x1b\x01"
          "c\r",
          "abc", "abc\r\n"},
-        {"a\x7f"
-         "b\r",
-         "a\x7f"
-         "b",
-         "a\x7f"
-         "b\r\n"},  // DEL is kept like a letter
+        {"\x7f"
+         "ab\x7f"
+         "c\r",
+         "ac", "ab\bc\r\n"},  // DEL, the erase key of most terminals, erases as backspace
         {"a\x80\xff"
          "b\r",
          "ab", "ab\r\n"},

@@ -2,10 +2,15 @@
 #include "door/world/ranking.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
 
 #include "common/file_names.h"
 #include "door/session/terminal.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace vex {
 namespace {
@@ -227,13 +232,79 @@ TEST(Ranking, AnUnreadablePortLeavesTheFileEmpty) {
               colourSequence(18) + "\r\nRanking players...\r\n" + colourSequence(12));
 }
 
-TEST(Ranking, ALostLineEndsTheRankingWithWhatWasWritten) {
+TEST(Ranking, ALostLineStillWritesTheWholeRanking) {
     DoorFixture f;
     rankedUniverse().save(f.dir);
+    f.dir.write(kScoreFile, "an older ranking");
     f.open();
     f.platform.line.carrierOn = false;
     rankPlayers(*f.door);
-    EXPECT_EQ(f.dir.read(kScoreFile), "");
+    EXPECT_EQ(f.dir.read(kScoreFile), kRanking);
+    EXPECT_EQ(f.takeOutput(), "");
+}
+
+// Sysops link the file into the BBS's own directories.
+TEST(Ranking, ALinkedScoreFileIsReplacedWhereTheLinkLeadsAndKeepsItsPermissions) {
+    DoorFixture f;
+    rankedUniverse().save(f.dir);
+    test::TempDir bbs;
+    bbs.write("scores.txt", "an older ranking");
+    namespace fs = std::filesystem;
+    fs::permissions(bbs.file("scores.txt"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(bbs.file("scores.txt"), f.dir.file(kScoreFile));
+    f.open();
+    f.platform.line.hangUpWhenDrained = false;
+    rankPlayers(*f.door);
+    EXPECT_TRUE(fs::is_symlink(f.dir.file(kScoreFile)));
+    EXPECT_EQ(bbs.read("scores.txt"), kRanking);
+    EXPECT_EQ(fs::status(bbs.file("scores.txt")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // A link made before the first ranking, to a file that is not there yet.
+    fs::remove(f.dir.file(kScoreFile));
+    fs::create_symlink("../" + fs::path(bbs.path()).filename().string() + "/new.txt",
+                       f.dir.file(kScoreFile));
+    rankPlayers(*f.door);
+    EXPECT_TRUE(fs::is_symlink(f.dir.file(kScoreFile)));
+    EXPECT_EQ(bbs.read("new.txt"), kRanking);
+}
+
+// The caller still sees the ranking; SCORES.DAT stays the older one, and nothing is left behind.
+TEST(Ranking, ARankingThatCannotBeWrittenLeavesTheOldFile) {
+    enum class Fault { DiskFull, ReplaceRefused, NotCreated };
+    for (Fault fault : {Fault::DiskFull, Fault::ReplaceRefused, Fault::NotCreated}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        DoorFixture f;
+        rankedUniverse().save(f.dir);
+        f.dir.write(kScoreFile, "an older ranking");
+        test::FaultyFileSystem faulty(f.platform.directoryFiles(), test::kOpen | test::kOtherWrite);
+        f.platform.interposeFiles(&faulty);
+        f.open();
+        f.platform.line.hangUpWhenDrained = false;
+        // The new file is made (1), written (2) and put in place (3).
+        faulty.failAt(fault == Fault::NotCreated ? 1 : fault == Fault::ReplaceRefused ? 3 : 0);
+        // The file size limit stands in for a disk that fills up.
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        if (fault == Fault::DiskFull) small.rlim_cur = 100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        rankPlayers(*f.door);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(f.dir.read(kScoreFile), "an older ranking");
+        const std::string shown = f.takeOutput();
+        if (fault == Fault::NotCreated) {
+            EXPECT_EQ(shown, "");
+        } else {
+            EXPECT_EQ(shown, colourSequence(18) + "\r\nRanking players...\r\n" +
+                                 colourSequence(12) + kRanking);
+        }
+        for (const auto& e : std::filesystem::directory_iterator(f.dir.path()))
+            EXPECT_FALSE(e.path().string().ends_with(".tmp")) << e.path();
+    }
 }
 
 }  // namespace

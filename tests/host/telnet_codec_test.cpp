@@ -1,4 +1,4 @@
-#include "host/telnet_link.h"
+#include "host/telnet_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@ namespace {
 const std::string IAC = "\xff";
 const char WILL = '\xfb', WONT = '\xfc', DO = '\xfd', DONT = '\xfe', SB = '\xfa', SE = '\xf0';
 
-TEST(TelnetLink, NegotiatesServerEchoAndNoGoAhead) {
-    TelnetLink link;
+TEST(TelnetCodec, NegotiatesServerEchoAndNoGoAhead) {
+    TelnetCodec link;
     link.negotiate();
     EXPECT_EQ(link.outgoing(), IAC + WILL + '\x01' + IAC + WILL + '\x03' + IAC + DO + '\x03');
     link.outgoing().clear();
@@ -20,13 +20,8 @@ TEST(TelnetLink, NegotiatesServerEchoAndNoGoAhead) {
     EXPECT_EQ(link.data(), "");
 }
 
-TEST(TelnetLink, TheEraseKeyGoesToTheGameAsBackspace) {
-    EXPECT_EQ(keysForGame("Zedx\x7f\r"), "Zedx\b\r");
-    EXPECT_EQ(keysForGame(std::string("\b\x7f\x7f~\x80\0y", 7)), std::string("\b\b\b~\x80\0y", 7));
-}
-
-TEST(TelnetLink, DecodesAndEncodesByteFF) {
-    TelnetLink link;
+TEST(TelnetCodec, DecodesAndEncodesByteFF) {
+    TelnetCodec link;
     link.receive("a" + IAC + IAC + "b" + IAC + '\xf4' + "c");  // IAC IP is dropped
     EXPECT_EQ(link.data(),
               "a\xff"
@@ -35,8 +30,8 @@ TEST(TelnetLink, DecodesAndEncodesByteFF) {
     EXPECT_EQ(link.outgoing(), "x\xff\xffy\r\n");
 }
 
-TEST(TelnetLink, EndlessSubnegotiationStaysBoundedAndDataFollows) {
-    TelnetLink link;
+TEST(TelnetCodec, EndlessSubnegotiationStaysBoundedAndDataFollows) {
+    TelnetCodec link;
     link.receive(IAC + SB + '\x18');
     for (int i = 0; i < 200; ++i) link.receive(std::string(4096, 'z'));
     link.receive(IAC + SE + "ok");
@@ -45,6 +40,18 @@ TEST(TelnetLink, EndlessSubnegotiationStaysBoundedAndDataFollows) {
     // most what was sent, and the data after it arrives.
     EXPECT_LT(link.data().size(), 200u * 4096u);
     EXPECT_EQ(link.data().substr(link.data().size() - 2), "ok");
+}
+
+TEST(TelnetCodec, ACompressedStreamIsRefused) {
+    // IAC SB COMPRESS2 IAC SE, then what would inflate to keys: nothing of it is decoded.
+    const std::string deflated = "\x78\x9c\x4b\x4c\x04\x01\x00\x07\xfb\x02\x47";  // "aaaaaa"
+    TelnetCodec link;
+    link.receive("ok" + IAC + SB + '\x56' + IAC + SE + deflated);
+    EXPECT_TRUE(link.failed());
+    EXPECT_EQ(link.failure(), "the client turned on compression, which the host does not offer");
+    EXPECT_EQ(link.data(), "ok");
+    link.receive("more");
+    EXPECT_EQ(link.data(), "ok");
 }
 
 }  // namespace

@@ -1,0 +1,226 @@
+// One caller's visit, on whatever link carries it: the login, the waiting line while every
+// game node is taken, the game on its node, and the end, each logged with its outcome.
+#include "host/caller_session.h"
+
+#include "host/caller_details.h"
+
+namespace vex::host {
+namespace {
+
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+constexpr auto kLoginLimit = minutes(2);
+constexpr auto kStallLimit = seconds(60);
+// Output a caller leaves unread beyond what the relay holds back: the caller is not reading.
+constexpr std::size_t kUnsentLimit = 1024 * 1024;
+constexpr auto kHangUpGrace = seconds(5);
+constexpr auto kPastTime = minutes(5);
+
+std::string placeText(std::size_t place) {
+    if (place == 1) return "You are next.";
+    return "You are number " + std::to_string(place) + " in line.";
+}
+
+}  // namespace
+
+CallerSession::CallerSession(HostContext& host, std::unique_ptr<CallerLink> link, std::uint64_t id,
+                             bool quiet)
+    : host_(host),
+      link_(std::move(link)),
+      id_(id),
+      quiet_(quiet),
+      address_(link_->address()),
+      peer_(link_->peer()),
+      connected_(SteadyClock::now()) {}
+
+CallerSession::~CallerSession() {
+    host_.slots.leave(id_);
+    host_.slots.release(node_);
+}
+
+void CallerSession::log(const std::string& text) {
+    if (!quiet_) host_.log.line(peer_, text);
+}
+
+void CallerSession::watch(PollSet& poll) {
+    if (link_) link_->watch(poll);
+    if (relay_) relay_->watch(poll, stage_ == Stage::Playing ? link_.get() : nullptr);
+}
+
+void CallerSession::step(SteadyClock::time_point now) {
+    switch (stage_) {
+        case Stage::Opening:
+            if (link_->gone()) {
+                callerGone(link_->goneReason(), now);
+            } else if (link_->ready()) {
+                link_->open();
+                login_.emplace(host_, *link_);
+                login_->start(link_->account());
+                stage_ = Stage::Login;
+                stepLogin(now);
+            } else if (now - connected_ > kLoginLimit) {
+                callerGone("too long at the transport's handshake", now);
+            }
+            break;
+        case Stage::Login:
+            stepLogin(now);
+            break;
+        case Stage::Waiting:
+            stepWaiting(now);
+            break;
+        case Stage::Playing:
+            stepPlaying(now);
+            break;
+        case Stage::Ending:
+            stepEnding(now);
+            break;
+        case Stage::Over:
+            break;
+    }
+}
+
+bool CallerSession::stalled(SteadyClock::time_point now) const {
+    return link_->unsent() > kUnsentLimit ||
+           (link_->unsent() > 0 && now - link_->lastSent() > kStallLimit);
+}
+
+bool CallerSession::takeAnswer(const PasswordWorker::Answer& answer) {
+    return stage_ == Stage::Login && login_->takeAnswer(answer);
+}
+
+void CallerSession::stepLogin(SteadyClock::time_point now) {
+    login_->step(now);
+    if (link_->gone()) {
+        callerGone(link_->goneReason(), now);
+    } else if (login_->refused()) {
+        close("the login failed");
+    } else if (login_->done()) {
+        loggedIn(now);
+    } else if (stalled(now)) {
+        callerGone("the caller stopped reading", now);
+    } else if (now - connected_ > kLoginLimit) {
+        link_->send("\r\nThat took too long. Goodbye.\r\n");
+        close("too long at the login questions");
+    }
+}
+
+void CallerSession::loggedIn(SteadyClock::time_point now) {
+    quiet_ = false;
+    if (int node = host_.slots.claim(id_)) {
+        startGame(node, now);
+        return;
+    }
+    if (!host_.slots.join(id_)) {
+        link_->send(
+            "\r\nAnother caller is playing right now, and the line of callers waiting is full.\r\n"
+            "Please try again in a few minutes.\r\n");
+        close("the game and its waiting line were full");
+        return;
+    }
+    place_ = host_.slots.place(id_);
+    log("waiting in line, place " + std::to_string(place_));
+    link_->send("\r\nAnother caller is playing right now. " + placeText(place_) +
+                " The game starts when it is\r\nyour turn; press Q to leave the line.\r\n");
+    stage_ = Stage::Waiting;
+}
+
+void CallerSession::stepWaiting(SteadyClock::time_point now) {
+    std::string& keys = link_->keys();
+    bool leaving = keys.find_first_of("qQ") != std::string::npos;
+    keys.clear();
+    if (link_->gone()) {
+        callerGone(link_->goneReason(), now);
+    } else if (leaving) {
+        link_->send("\r\nGoodbye.\r\n");
+        close("left the waiting line");
+    } else if (int node = host_.slots.claim(id_)) {
+        startGame(node, now);
+    } else if (stalled(now)) {
+        callerGone("the caller stopped reading", now);
+    } else if (std::size_t place = host_.slots.place(id_); place != place_) {
+        place_ = place;
+        link_->send(placeText(place_) + "\r\n");
+    }
+}
+
+void CallerSession::startGame(int node, SteadyClock::time_point now) {
+    node_ = node;
+    const CallerDetails& who = login_->dialog().details();
+    log("caller " + who.firstName + " " + who.lastName + (who.colour ? ", colour" : ", no colour"));
+    auto door = std::make_unique<DoorProcess>(host_.options.door, host_.options.gameDirectory,
+                                              host_.nodes.node(node),
+                                              dropFileFor(who, host_.options.minutes));
+    if (!door->started()) {
+        log("the game could not be started: " + door->error());
+        link_->send("\r\nSorry, the game cannot be started right now.\r\n");
+        close("the game could not be started");
+        return;
+    }
+    log("game started, process " + std::to_string(door->pid()));
+    relay_ = std::make_unique<DoorRelay>(std::move(door));
+    relay_->keys(stage_ == Stage::Login ? login_->rest() : "");
+    stage_ = Stage::Playing;
+    deadline_ = now + minutes(host_.options.minutes) + kPastTime;
+}
+
+void CallerSession::stepPlaying(SteadyClock::time_point now) {
+    std::string& keys = link_->keys();
+    relay_->keys(keys);
+    keys.clear();
+    if (relay_->ended(link_.get())) {
+        close("the game ended");
+    } else if (link_->gone()) {
+        callerGone(link_->goneReason(), now);
+    } else if (stalled(now)) {
+        callerGone("the caller stopped reading", now);
+    } else if (now > deadline_) {
+        callerGone("the game ran past the caller's time", now);
+    }
+}
+
+void CallerSession::stepEnding(SteadyClock::time_point now) {
+    if (relay_->ended(nullptr)) {
+        finish();
+    } else if (now > deadline_) {
+        relay_->door().kill();
+        deadline_ = now + kHangUpGrace;
+    }
+}
+
+void CallerSession::close(const std::string& why) {
+    if (outcome_.empty()) outcome_ = why;
+    link_->finish();
+    host_.farewell(std::move(link_));
+    finish();
+}
+
+void CallerSession::callerGone(const std::string& why, SteadyClock::time_point now) {
+    if (outcome_.empty()) outcome_ = why;
+    link_.reset();
+    if (!relay_ || relay_->ended(nullptr)) {
+        finish();
+        return;
+    }
+    relay_->door().hangUp();
+    deadline_ = now + kHangUpGrace;
+    stage_ = Stage::Ending;
+}
+
+void CallerSession::stop(const std::string& why) {
+    if (stage_ != Stage::Ending && stage_ != Stage::Over) callerGone(why, SteadyClock::now());
+}
+
+void CallerSession::finish() {
+    std::string text = "closed: " + (outcome_.empty() ? std::string("done") : outcome_);
+    if (relay_ && relay_->door().ended())
+        text += ", game exit code " + std::to_string(relay_->door().exitCode());
+    log(text);
+    relay_.reset();
+    host_.slots.leave(id_);
+    host_.slots.release(node_);
+    node_ = 0;
+    stage_ = Stage::Over;
+}
+
+}  // namespace vex::host

@@ -1,0 +1,74 @@
+// One caller's visit, on whatever link carries it: the login, the waiting line while every
+// game node is taken, the game on its node, and the end, each logged with its outcome.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/caller_link.h"
+#include "host/caller_login.h"
+#include "host/door_relay.h"
+#include "host/host_context.h"
+
+namespace vex::host {
+
+class CallerSession {
+  public:
+    // A session on link, known to the waiting line as id. A quiet session logs nothing until
+    // its caller has logged in (the host is flooded with connections).
+    CallerSession(HostContext& host, std::unique_ptr<CallerLink> link, std::uint64_t id,
+                  bool quiet);
+    ~CallerSession();
+    CallerSession(const CallerSession&) = delete;
+    CallerSession& operator=(const CallerSession&) = delete;
+
+    // Adds the link's and the door's descriptors to this round of poll.
+    void watch(PollSet& poll);
+    // Moves the session on after a round of poll: takes the caller's keys, notices a hang-up,
+    // the door's end, a free node and the time limits.
+    void step(SteadyClock::time_point now);
+    // An answer of the password worker: true when it was this session's.
+    bool takeAnswer(const PasswordWorker::Answer& answer);
+    // The host is stopping: the caller is let go and the game hung up.
+    void stop(const std::string& why);
+    // Everything is over: the door has ended and the link is closed or handed on.
+    bool over() const { return stage_ == Stage::Over; }
+    // Still at the login questions or in the waiting line.
+    bool beforeGame() const {
+        return stage_ == Stage::Opening || stage_ == Stage::Login || stage_ == Stage::Waiting;
+    }
+    const std::string& address() const { return address_; }
+
+  private:
+    enum class Stage { Opening, Login, Waiting, Playing, Ending, Over };
+    void log(const std::string& text);
+    void stepLogin(SteadyClock::time_point now);
+    void stepWaiting(SteadyClock::time_point now);
+    void stepPlaying(SteadyClock::time_point now);
+    void stepEnding(SteadyClock::time_point now);
+    void loggedIn(SteadyClock::time_point now);
+    void startGame(int node, SteadyClock::time_point now);
+    bool stalled(SteadyClock::time_point now) const;
+    // The caller is told goodbye (what is queued still goes out), and the session ends.
+    void close(const std::string& why);
+    // The caller has gone: the link is dropped and the door, if any, hung up.
+    void callerGone(const std::string& why, SteadyClock::time_point now);
+    void finish();
+
+    HostContext& host_;
+    std::unique_ptr<CallerLink> link_;
+    std::uint64_t id_;
+    bool quiet_;
+    std::string address_, peer_;
+    Stage stage_ = Stage::Opening;
+    std::optional<CallerLogin> login_;
+    std::size_t place_ = 0;  // in the waiting line
+    int node_ = 0;
+    std::unique_ptr<DoorRelay> relay_;
+    SteadyClock::time_point connected_, deadline_;
+    std::string outcome_;
+};
+
+}  // namespace vex::host

@@ -1,0 +1,36 @@
+// How many callers may play at once, which node each one plays on, and the line of callers who
+// have logged in and wait for a node: the one place that decides it (one game at a time today).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace vex::host {
+
+class GameSlots {
+  public:
+    // count nodes; at most lineLimit callers wait in line.
+    explicit GameSlots(int count = 1, std::size_t lineLimit = 8)
+        : taken_(static_cast<std::size_t>(count), false), lineLimit_(lineLimit) {}
+    int count() const { return static_cast<int>(taken_.size()); }
+
+    // Claims the lowest free node for caller who, numbered from 1, when one is free and nobody
+    // waits in line before who; who leaves the line then. 0 when who has to wait.
+    int claim(std::uint64_t who);
+    void release(int node);
+
+    // Puts who at the end of the line (if not in it yet); false when the line is full.
+    bool join(std::uint64_t who);
+    void leave(std::uint64_t who);
+    // who's place in line, counted from 1; 0 when who is not in line.
+    std::size_t place(std::uint64_t who) const;
+
+  private:
+    std::vector<bool> taken_;
+    std::deque<std::uint64_t> line_;
+    std::size_t lineLimit_;
+};
+
+}  // namespace vex::host

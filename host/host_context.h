@@ -1,0 +1,36 @@
+// What the callers' sessions share with the host around them: the options, the log, the game
+// nodes and their waiting line, the accounts, the password worker and the limits kept per
+// address.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "host/account_store.h"
+#include "host/caller_link.h"
+#include "host/game_slots.h"
+#include "host/host_log.h"
+#include "host/host_options.h"
+#include "host/log_summary.h"
+#include "host/login_limits.h"
+#include "host/node_directories.h"
+#include "host/password_worker.h"
+
+namespace vex::host {
+
+struct HostContext {
+    const HostOptions& options;  // door and game directory absolute
+    HostLog& log;
+    GameSlots& slots;
+    NodeDirectories& nodes;
+    AccountStore& accounts;
+    PasswordWorker& passwords;
+    GuessLimiter& guesses;
+    // Wrong passwords, one line per address and period.
+    LogSummary& wrongPasswords;
+    // Takes a link that has been told its last words (finish() called): the host closes it in
+    // order.
+    std::function<void(std::unique_ptr<CallerLink>)> farewell;
+};
+
+}  // namespace vex::host
