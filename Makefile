@@ -60,12 +60,12 @@ release-configure: deps-release
 release: release-configure
 	cmake --build build-release -j$(JOBS)
 
-# On the optimised build: the door's idle, screen and hang-up figures, the shared game under
-# load, then the timings of the telnet host on loopback.
+# On the optimised build: the door's idle, screen and hang-up figures, the timings of the telnet
+# host on loopback, then the shared game under load.
 bench: release
 	build-release/bin/door_bench
-	build-release/bin/shared_bench
 	build-release/bin/host_bench
+	build-release/bin/shared_bench
 
 PREFIX ?= /usr/local
 install: release
