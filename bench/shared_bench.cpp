@@ -184,9 +184,13 @@ void underLoad(int busy, int samples, bool paced) {
     verdict(load + ": Enter at the prompt, median / 99th percentile" +
                 (busy == 4 ? " (median under 2 ms)" : ""),
             busy != 4 || median < 2.0, fmt("%.2f / %.2f ms", median, p99));
-    verdict(
-        load + ": longest lock wait / longest command (" + std::to_string(commands) + " commands)",
-        longestWait <= longestCommand, waits);
+    // A node waits for at most the commands of those in line before it, each with the kernel's
+    // hand-over of the lock (about 0.1 ms): in line behind all the others at worst, never passed
+    // over by one of them.
+    constexpr long long kHandOverUs = 100;
+    verdict(load + ": longest lock wait / longest command (" + std::to_string(commands) +
+                " commands, limit " + std::to_string(busy) + " in line)",
+            longestWait <= busy * (longestCommand + kHandOverUs), waits);
 }
 
 }  // namespace
