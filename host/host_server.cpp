@@ -1,6 +1,6 @@
-// The host: one poll loop over the listener, the callers' sessions, the password worker and the
-// links being closed. It checks its game and door at start-up, limits the callers at the login
-// per address and overall, and sums up floods in its log.
+// The host: one poll loop over the listeners (telnet, and ssh when asked for), the callers'
+// sessions, the password worker and the links being closed. It checks its game and door at
+// start-up, limits the callers at the login per address and overall, and sums up floods in its log.
 #include "host/host_server.h"
 
 #include <limits.h>
@@ -55,6 +55,7 @@ HostServer::HostServer(HostOptions options, std::ostream& log)
     : options_(std::move(options)),
       log_(log),
       listener_(log_),
+      sshListener_(log_),
       wrongPasswords_(minutes(10), 1),
       connections_(minutes(1), kConnectionLines) {
     if (options_.door.empty()) options_.door = doorBesideHost();
@@ -111,6 +112,14 @@ bool HostServer::listen() {
                                                     SteadyClock::now() + kCloseGrace);
                                  }});
     if (!listener_.open(options_.address, options_.port)) return false;
+    if (!options_.sshPort.empty()) {
+        ssh_.emplace();
+        if (!ssh_->open(options_.gameDirectory, error)) {
+            log_.line("", error);
+            return false;
+        }
+        if (!sshListener_.open(options_.address, options_.sshPort)) return false;
+    }
 
     sigset_t mask;
     sigemptyset(&mask);
@@ -121,6 +130,8 @@ bool HostServer::listen() {
 
     log_.line("", "listening on " + listener_.name() + ", game " + options_.gameDirectory + ", " +
                       std::to_string(options_.minutes) + " minutes per caller");
+    if (ssh_)
+        log_.line("", "listening for ssh on " + sshListener_.name() + ", " + ssh_->describeKey());
     return true;
 }
 
@@ -130,7 +141,9 @@ int HostServer::run() {
         poll.watch(signalFd_, POLLIN, [this](short) { readSignals(); });
         poll.watch(passwords_.fd(), POLLIN, [this](short) { deliverAnswers(); });
         listener_.watch(poll, SteadyClock::now(),
-                        [this](Accepted caller) { admit(std::move(caller)); });
+                        [this](Accepted caller) { admit(std::move(caller), false); });
+        sshListener_.watch(poll, SteadyClock::now(),
+                           [this](Accepted caller) { admit(std::move(caller), true); });
         for (auto& session : sessions_) session->watch(poll);
         farewells_.watch(poll);
         std::string error;
@@ -154,6 +167,7 @@ void HostServer::readSignals() {
         stopping_ = true;
         log_.line("", "stopping on signal " + std::to_string(info.ssi_signo));
         listener_.close();
+        sshListener_.close();
         for (auto& session : sessions_) session->stop("the host was stopped");
     }
 }
@@ -166,6 +180,7 @@ void HostServer::deliverAnswers() {
 
 void HostServer::report(SteadyClock::time_point now) {
     listener_.report(now);
+    sshListener_.report(now);
     for (const auto& [none, count] : connections_.due(now))
         log_.line("", std::to_string(count) + " more connection" + (count == 1 ? "" : "s") +
                           " in the last minute, not logged one by one");
@@ -175,11 +190,16 @@ void HostServer::report(SteadyClock::time_point now) {
     guesses_.forget(now);
 }
 
-void HostServer::admit(Accepted caller) {
+void HostServer::admit(Accepted caller, bool overSsh) {
     auto now = SteadyClock::now();
     bool logged = connections_.note("", now);
-    if (logged) log_.line(caller.peer, "connected");
-    auto link = std::make_unique<TelnetLink>(caller.fd, caller.address, caller.peer);
+    if (logged) log_.line(caller.peer, overSsh ? "connected over ssh" : "connected");
+    std::unique_ptr<CallerLink> link;
+    if (overSsh) {
+        link = ssh_->link(*context_, caller);
+    } else {
+        link = std::make_unique<TelnetLink>(caller.fd, caller.address, caller.peer);
+    }
     auto fromAddress = std::count_if(sessions_.begin(), sessions_.end(),
                                      [&](const auto& s) { return s->address() == caller.address; });
     auto beforeGame = std::count_if(sessions_.begin(), sessions_.end(),
