@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -114,6 +115,34 @@ bool logIn(Client& c, const std::string& first, const std::string& last,
     return true;
 }
 
+bool playAsNewPlayerAndQuit(PtyProcess& caller, std::size_t from) {
+    const std::pair<std::string, std::string> answers[] = {
+        {"What alias do you want to use in the game? ", "Zed\r"},
+        {" <-- Use this? ", "Y"},
+        {"Press [ENTER] to continue: ", "\r"},
+        {"Play the lottery for 10 credits? ", "N"},
+        {"Command? (?=Help): ", "Q"},
+        {"Are you sure? ", "Y"},
+    };
+    auto end = SteadyClock::now() + 30s;
+    while (caller.wait(0ms) == -1 && SteadyClock::now() < end) {
+        caller.settle(50ms);
+        std::size_t first = std::string::npos;
+        const std::pair<std::string, std::string>* answer = nullptr;
+        for (const auto& a : answers) {
+            std::size_t at = caller.output().find(a.first, from);
+            if (at < first) first = at, answer = &a;
+        }
+        if (!answer) continue;
+        caller.type(answer->second);
+        from = first + answer->first.size();
+    }
+    // The client ends by itself once the host has closed the connection.
+    if (caller.wait() != -1) return true;
+    ADD_FAILURE() << "the caller's program did not end: " << visible(caller.output());
+    return false;
+}
+
 int numberAfter(const std::string& text, const std::string& mark, std::size_t from) {
     std::size_t at = text.find(mark, from);
     if (from == std::string::npos || at == std::string::npos) return 0;
@@ -128,6 +157,9 @@ HostRun::HostRun(const std::string& door, std::vector<std::string> extra, const 
     host = std::make_unique<LoggedProcess>(kHost, args, gamePath_);
     const std::string mark = "listening on 127.0.0.1:";
     if (host->waitFor(mark)) port = numberAfter(host->log(), mark, 0);
+    const std::string sshMark = "listening for ssh on 127.0.0.1:";
+    if (std::find(extra.begin(), extra.end(), "--ssh") != extra.end() && host->waitFor(sshMark))
+        sshPort = numberAfter(host->log(), sshMark, 0);
 }
 
 bool HostRun::logged(const std::string& text, std::size_t from, std::chrono::milliseconds limit) {

@@ -40,7 +40,8 @@ class PtyProcess {
     void resumeOutput();
     // Whether the program's main thread is blocked writing to its standard output.
     bool blockedWriting() const;
-    // Waits for the end and gives the exit code (128 + signal); -1 after the time limit.
+    // Waits for the end and gives the exit code (128 + signal), with everything the program
+    // wrote read; -1 after the time limit.
     int wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
   private:
