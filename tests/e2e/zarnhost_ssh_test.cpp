@@ -114,6 +114,12 @@ TEST(ZarnhostSsh, WrongPasswordsAreRefusedAndSlowed) {
     owner->type("n");
     ASSERT_TRUE(owner->waitFor("end of report")) << visible(owner->output());
     EXPECT_NE(owner->output().find("\r\nAnn\r\nSmith\r\n"), std::string::npos);
+    // A caller who hangs up hangs up the game.
+    owner.reset();
+    EXPECT_TRUE(
+        run.logged("closed: the caller hung up, game exit code " + std::to_string(128 + SIGHUP)))
+        << run.host->log();
+    EXPECT_TRUE(run.noDoorLeft());
 }
 
 TEST(ZarnhostSsh, ANewPlayerRegistersOverSshAndPlaysOverTelnet) {
@@ -135,15 +141,17 @@ TEST(ZarnhostSsh, ANewPlayerRegistersOverSshAndPlaysOverTelnet) {
         ssh->type(answer);
     }
     EXPECT_TRUE(ssh->waitFor("end of report")) << visible(ssh->output());
-    ssh->type("Q");  // the stand-in door ends on Q
-    EXPECT_EQ(ssh->wait(), 0);
     EXPECT_EQ(ssh->output().find(kPassword), std::string::npos);
     EXPECT_EQ(clients.asked(), 0);
     EXPECT_TRUE(run.logged("new account Bob Jones"));
 
+    // The same account over telnet, in line behind its own ssh game.
     Client telnet(run.port);
     ASSERT_TRUE(logIn(telnet, "bob", "JONES", kPassword));
     EXPECT_EQ(occurrences(telnet.received(), "Password: "), 1u) << visible(telnet.received());
+    EXPECT_TRUE(telnet.readUntil("Another caller is playing right now. You are next."));
+    ssh->type("Q");  // the stand-in door ends on Q
+    EXPECT_EQ(ssh->wait(), 0);
     EXPECT_TRUE(telnet.readUntil("\r\nBob\r\nJones\r\n")) << visible(telnet.received());
 
     // With registration closed, "new" is told so and let go.
@@ -151,8 +159,7 @@ TEST(ZarnhostSsh, ANewPlayerRegistersOverSshAndPlaysOverTelnet) {
     ASSERT_NE(closed.sshPort, 0) << closed.host->log();
     auto refused = clients.start(closed.sshPort, "new");
     EXPECT_EQ(refused->wait(), 255);
-    EXPECT_NE(refused->output().find(":11: This host takes no new accounts.\r"),
-              std::string::npos)
+    EXPECT_NE(refused->output().find(":11: This host takes no new accounts.\r"), std::string::npos)
         << visible(refused->output());
 }
 
