@@ -152,7 +152,12 @@ int HostServer::run() {
             return 1;
         }
         auto now = SteadyClock::now();
-        for (auto& session : sessions_) session->step(now);
+        for (auto& session : sessions_) {
+            // Stopped here, after the round: a link's handler later in the round still refers
+            // to it.
+            if (stopping_) session->stop("the host was stopped");
+            session->step(now);
+        }
         std::erase_if(sessions_, [](const auto& session) { return session->over(); });
         farewells_.sweep(now);
         report(now);
@@ -168,7 +173,6 @@ void HostServer::readSignals() {
         log_.line("", "stopping on signal " + std::to_string(info.ssi_signo));
         listener_.close();
         sshListener_.close();
-        for (auto& session : sessions_) session->stop("the host was stopped");
     }
 }
 

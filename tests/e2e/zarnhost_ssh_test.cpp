@@ -306,7 +306,7 @@ TEST(ZarnhostSsh, TheHostKeyIsTheSameAfterARestart) {
     // A damaged key stops the host, and stays for the sysop to mend.
     ssh.reset();
     second.host->signal(SIGTERM);
-    ASSERT_EQ(second.host->wait(), 0);
+    ASSERT_EQ(second.host->wait(), 0) << second.host->log();
     game.write("ZARNHOST.KEY", bytes.substr(0, bytes.size() / 2));
     HostRun damaged(kReportDoor, kWithSsh, &game);
     EXPECT_EQ(damaged.host->wait(), 1);
