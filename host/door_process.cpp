@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -39,7 +40,12 @@ bool writeAll(int fd, const std::string& bytes) {
 // door's), and no other descriptor.
 [[noreturn]] void runChild(int slave, pid_t parent, const char* dir, const char* program,
                            const char* drop) {
-    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    // Through the kernel itself: the C library will not touch the two signals it keeps for its
+    // threads, and a parent may have left those ignored too (make's posix_spawn does), which
+    // exec keeps. The kernel's structure for SIG_DFL is all zeros, whatever its layout.
+    unsigned long defaultAction[8] = {};
+    for (int sig = 1; sig < NSIG; ++sig)
+        syscall(SYS_rt_sigaction, sig, defaultAction, nullptr, (NSIG - 1) / 8);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
