@@ -30,21 +30,13 @@ const std::string kGreeting =
     "\r\nWelcome to Vexmoor, a game of space trading and warfare.\r\n\r\n"
     "Do you want colour (Y/N)? ";
 
-// Runs a shell command line; its exit code and standard output.
-std::pair<int, std::string> shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-// Makes the account with the sysop's command.
-void addAccount(const HostRun& run, const std::string& name, const std::string& password) {
-    auto [code, out] = shell("printf '" + password + "\\n" + password + "\\n' | " + kHost +
-                             " account add '" + name + "' --game " + run.gamePath());
+// Makes the account Ann Smith with the sysop's command, and has the clients give its password.
+void addAnn(const HostRun& run, SshClients& clients) {
+    ASSERT_NE(run.sshPort, 0) << run.host->log();
+    auto [code, out] = shell("printf '" + kPassword + "\\n" + kPassword + "\\n' | " + kHost +
+                             " account add 'Ann Smith' --game " + run.gamePath());
     ASSERT_EQ(code, 0) << out;
+    clients.password(kPassword);
 }
 
 std::size_t occurrences(const std::string& text, const std::string& what) {
@@ -56,10 +48,8 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
 
 TEST(ZarnhostSsh, AnAccountPlaysToTheSectorViewAndQuits) {
     HostRun run(kZarn, kWithSsh);
-    ASSERT_NE(run.sshPort, 0) << run.host->log();
-    addAccount(run, "Ann Smith", kPassword);
     SshClients clients;
-    clients.password(kPassword);
+    ASSERT_NO_FATAL_FAILURE(addAnn(run, clients));
     auto ssh = clients.start(run.sshPort, "Ann Smith");
     ASSERT_TRUE(ssh->waitFor(kGreeting)) << visible(ssh->output());
     // The password was asked once, by the client; the host asks only the colour question.
@@ -89,9 +79,8 @@ TEST(ZarnhostSsh, AnAccountPlaysToTheSectorViewAndQuits) {
 
 TEST(ZarnhostSsh, WrongPasswordsAreRefusedAndSlowed) {
     HostRun run(kReportDoor, kWithSsh);
-    ASSERT_NE(run.sshPort, 0) << run.host->log();
-    addAccount(run, "Ann Smith", kPassword);
     SshClients clients;
+    ASSERT_NO_FATAL_FAILURE(addAnn(run, clients));
     clients.password("wrong horse");
     // The client would try five times; the host ends it after three, each answered later.
     auto start = SteadyClock::now();
@@ -178,10 +167,8 @@ int freePort() {
 
 TEST(ZarnhostSsh, RequestsBesideTheShellAreRefusedWithoutHarm) {
     HostRun run(kReportDoor, kWithSsh);
-    ASSERT_NE(run.sshPort, 0) << run.host->log();
-    addAccount(run, "Ann Smith", kPassword);
     SshClients clients;
-    clients.password(kPassword);
+    ASSERT_NO_FATAL_FAILURE(addAnn(run, clients));
     struct Case {
         std::vector<std::string> options, command;
         std::string clientSays, logged;
@@ -233,8 +220,8 @@ TEST(ZarnhostSsh, RequestsBesideTheShellAreRefusedWithoutHarm) {
 
 TEST(ZarnhostSsh, ConnectionsThatNeverLogInDoNoHarm) {
     HostRun run(kReportDoor, kWithSsh);
-    ASSERT_NE(run.sshPort, 0) << run.host->log();
-    addAccount(run, "Ann Smith", kPassword);
+    SshClients clients;
+    ASSERT_NO_FATAL_FAILURE(addAnn(run, clients));
     // Random bytes for a key exchange: the host closes the connection.
     {
         std::mt19937 rng(18);
@@ -250,7 +237,7 @@ TEST(ZarnhostSsh, ConnectionsThatNeverLogInDoNoHarm) {
     // client waiting at its password prompt. Another caller plays meanwhile.
     Client silent(run.sshPort), versionOnly(run.sshPort);
     versionOnly.send("SSH-2.0-OpenSSH_9.2\r\n");
-    SshClients clients;
+    clients.password("");
     auto waiting = clients.start(run.sshPort, "ann_smith");
     ASSERT_TRUE(waiting->waitFor("ann_smith@127.0.0.1's password: ")) << visible(waiting->output());
     clients.password(kPassword);

@@ -10,9 +10,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -186,6 +188,15 @@ bool HostRun::noDoorLeft(std::chrono::milliseconds limit) {
 pid_t HostRun::lastDoor() {
     const std::string mark = "game started, process ";
     return numberAfter(host->log(), mark, host->log().rfind(mark));
+}
+
+std::pair<int, std::string> shell(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 long residentKb(pid_t pid) {

@@ -94,6 +94,9 @@ class HostRun {
     std::string gamePath_;
 };
 
+// Runs a shell command line; its exit code and standard output.
+std::pair<int, std::string> shell(const std::string& command);
+
 // From /proc: a process's resident memory in KiB, its open descriptors, and the CPU time it
 // has used (user and system) in seconds.
 long residentKb(pid_t pid);
