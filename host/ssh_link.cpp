@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <system_error>
 
 #include "host/login_dialog.h"
 #include "host/password_hash.h"
@@ -59,22 +60,30 @@ SshLink::SshLink(HostContext& host, ssh_bind bind, Accepted caller, Pairs pairs)
       stream_(pairs.data[0]) {
     ssh_session session = ssh_new();
     socket_ = ::fcntl(caller.fd, F_DUPFD_CLOEXEC, 0);
-    if (!pairs.made() || !session || socket_ < 0 ||
-        ssh_bind_accept_fd(bind, session, caller.fd) != SSH_OK) {
-        reason_ = "the host cannot take an ssh connection now";
-        stream_.drop(reason_);
-        for (int fd : {pairs.data[1], pairs.control[1], caller.fd}) ::close(fd);
-        ssh_free(session);
-        return;
+    bool accepted = pairs.made() && session && socket_ >= 0 &&
+                    ssh_bind_accept_fd(bind, session, caller.fd) == SSH_OK;
+    if (accepted) {
+        // The thread takes no signals: the host's loop reads them from its signalfd.
+        sigset_t all, saved;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &saved);
+        try {
+            thread_ = std::thread(runSshConnection,
+                                  SshConnectionSetup{session, pairs.data[1], pairs.control[1],
+                                                     host.options.registration.open});
+        } catch (const std::system_error&) {
+            ssh_free(session);  // closes the caller's socket
+            session = nullptr;
+            caller.fd = -1;
+        }
+        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+        if (thread_.joinable()) return;
     }
-    // The thread takes no signals: the host's loop reads them from its signalfd.
-    sigset_t all, saved;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &saved);
-    thread_ =
-        std::thread(runSshConnection, SshConnectionSetup{session, pairs.data[1], pairs.control[1],
-                                                         host.options.registration.open});
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    reason_ = "the host cannot take an ssh connection now";
+    stream_.drop(reason_);
+    for (int fd : {pairs.data[1], pairs.control[1], caller.fd})
+        if (fd >= 0) ::close(fd);
+    ssh_free(session);
 }
 
 SshLink::~SshLink() {

@@ -249,11 +249,17 @@ TEST(ZarnhostSsh, ConnectionsThatNeverLogInDoNoHarm) {
     EXPECT_EQ(player->wait(), 0);
     EXPECT_TRUE(run.logged("closed: the game ended")) << run.host->log();
     EXPECT_EQ(run.count("game started"), 1u);
-    silent.close();
-    versionOnly.close();
-    waiting.reset();
     EXPECT_TRUE(run.noDoorLeft());
-    EXPECT_TRUE(running(run.host->pid()));
+    // The host stops at once, wherever the three hold their connections.
+    auto stop = SteadyClock::now();
+    run.host->signal(SIGTERM);
+    EXPECT_EQ(run.host->wait(), 0) << run.host->log();
+    EXPECT_LT(SteadyClock::now() - stop, 5s);
+    EXPECT_TRUE(silent.readToEnd(5s));
+    EXPECT_TRUE(versionOnly.readToEnd(5s));
+    // The client notices once its password is typed.
+    waiting->type(kPassword + "\r");
+    EXPECT_EQ(waiting->wait(5s), 255);
 }
 
 TEST(ZarnhostSsh, TheHostKeyIsTheSameAfterARestart) {
