@@ -1,9 +1,11 @@
-// Measures zarnhost on loopback: a key's round trip through the host and a door, how a full
-// screen reaches the client (TCP data segments, receive calls, first to last byte), the time a
+// Measures zarnhost on loopback: a key's round trip through the host and a door, over telnet and
+// over ssh, how a full screen reaches a telnet client (TCP data segments, receive calls, first to
+// last byte), how long an ssh caller waits from connecting to the first question, the time a
 // login's password check takes, the host's memory and descriptors before, under and after 200
 // connections, and its CPU time and log while it is out of descriptors.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <libssh/libssh.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -38,15 +40,24 @@ using vex::test::residentKb;
 struct Host {
     pid_t pid = -1;
     int port = 0;
+    int sshPort = 0;
     std::string log;  // the file its standard error goes to
 };
+
+const char kPassword[] = "bench password";
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-Host startHost(const std::string& door, const std::string& game) {
+// The port that follows mark in the log; 0 when it is not there.
+int portAfter(const std::string& log, const std::string& mark) {
+    std::size_t at = log.find(mark);
+    return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + mark.size());
+}
+
+Host startHost(const std::string& door, const std::string& game, bool ssh = false) {
     Host h;
     h.log = game + "/host.log";
     h.pid = fork();
@@ -54,21 +65,27 @@ Host startHost(const std::string& door, const std::string& game) {
         int fd = open(h.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         dup2(fd, STDERR_FILENO);
         std::string host = std::string(VEX_BIN_DIR) + "/zarnhost";
-        execl(host.c_str(), host.c_str(), "--port", "0", "--game", game.c_str(), "--door",
-              door.c_str(), static_cast<char*>(nullptr));
+        if (ssh) {
+            execl(host.c_str(), host.c_str(), "--port", "0", "--ssh", "0", "--game", game.c_str(),
+                  "--door", door.c_str(), static_cast<char*>(nullptr));
+        } else {
+            execl(host.c_str(), host.c_str(), "--port", "0", "--game", game.c_str(), "--door",
+                  door.c_str(), static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     std::string log;
-    for (int i = 0; i < 500 && log.find('\n') == std::string::npos; ++i) {
+    const std::string last = ssh ? "listening for ssh on 127.0.0.1:" : "listening on 127.0.0.1:";
+    for (int i = 0; i < 500 && log.find('\n', log.find(last)) == std::string::npos; ++i) {
         usleep(10000);
         log = fileText(h.log);
     }
-    std::size_t at = log.find("127.0.0.1:");
-    if (at == std::string::npos) {
+    h.port = portAfter(log, "listening on 127.0.0.1:");
+    h.sshPort = portAfter(log, "listening for ssh on 127.0.0.1:");
+    if (h.port == 0 || (ssh && h.sshPort == 0)) {
         std::fprintf(stderr, "zarnhost did not start: %s\n", log.c_str());
         std::exit(1);
     }
-    h.port = std::atoi(log.c_str() + at + 10);
     return h;
 }
 
@@ -96,12 +113,12 @@ int connectTo(int port, const std::string& from = "") {
     return fd;
 }
 
-// Reads until the received text holds what; the number of recv calls it took.
+// Reads (a socket or a pipe) until the received text holds what; the number of reads it took.
 int readUntil(int fd, std::string& got, const std::string& what) {
     int calls = 0;
     char buf[65536];
     while (got.find(what) == std::string::npos) {
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        ssize_t n = read(fd, buf, sizeof buf);
         if (n <= 0) {
             std::fprintf(stderr, "connection ended waiting for %s\n", what.c_str());
             std::exit(1);
@@ -130,7 +147,7 @@ void sendText(int fd, const std::string& text) {
 // Logs in as Bench Mark, making the account the first time; the time the password check took
 // (from the password's line end to the colour question), in milliseconds.
 double logIn(int fd) {
-    const std::string password = "bench password\r\n";
+    const std::string password = std::string(kPassword) + "\r\n";
     std::string got;
     readUntil(fd, got, "first name? ");
     sendText(fd, "Bench\r\nMark\r\n");
@@ -144,6 +161,13 @@ double logIn(int fd) {
     auto start = Clock::now();
     readUntil(fd, got, "(Y/N)? ");
     return ms(Clock::now() - start);
+}
+
+void printTimes(const char* what, std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    std::printf("%s (%zu): median %.3f ms, 99th percentile %.3f ms, worst %.3f ms\n", what,
+                times.size(), times[times.size() / 2], times[times.size() * 99 / 100],
+                times.back());
 }
 
 void benchRelay(const std::string& game) {
@@ -164,11 +188,7 @@ void benchRelay(const std::string& game) {
         readUntil(fd, echo, std::string(1, key));
         times.push_back(ms(Clock::now() - start));
     }
-    std::sort(times.begin(), times.end());
-    std::printf(
-        "key round trip through zarnhost and a door (%zu keys): median %.3f ms, "
-        "99th percentile %.3f ms, worst %.3f ms\n",
-        times.size(), times[times.size() / 2], times[times.size() * 99 / 100], times.back());
+    printTimes("key round trip over telnet through zarnhost and a door, keys", times);
 
     // Full screens.
     const std::string last = std::string(78, 'X') + "\r\n";
@@ -201,6 +221,127 @@ void benchRelay(const std::string& game) {
     stopHost(host);
 }
 
+// An ssh caller by libssh's client: the times to the end of the key exchange, to the end of
+// the password check, and to the host's first question.
+struct SshCaller {
+    ssh_session session = ssh_new();
+    ssh_channel channel = nullptr;
+    double keyExchange = 0, password = 0, question = 0;
+
+    explicit SshCaller(int port) {
+        int no = 0, yes = 1;
+        ssh_options_set(session, SSH_OPTIONS_HOST, "127.0.0.1");
+        ssh_options_set(session, SSH_OPTIONS_PORT, &port);
+        ssh_options_set(session, SSH_OPTIONS_USER, "Bench Mark");
+        ssh_options_set(session, SSH_OPTIONS_PROCESS_CONFIG, &no);
+        // Keys go out at once, as an interactive client sends them (OpenSSH does the same).
+        ssh_options_set(session, SSH_OPTIONS_NODELAY, &yes);
+        auto start = Clock::now();
+        if (ssh_connect(session) != SSH_OK) fail("ssh_connect");
+        keyExchange = ms(Clock::now() - start);
+        if (ssh_userauth_password(session, nullptr, kPassword) != SSH_AUTH_SUCCESS)
+            fail("ssh_userauth_password");
+        password = ms(Clock::now() - start);
+        channel = ssh_channel_new(session);
+        if (ssh_channel_open_session(channel) != SSH_OK ||
+            ssh_channel_request_pty_size(channel, "xterm", 80, 24) != SSH_OK ||
+            ssh_channel_request_shell(channel) != SSH_OK)
+            fail("the shell");
+        std::string got;
+        readUntil(got, "(Y/N)? ");
+        question = ms(Clock::now() - start);
+    }
+    ~SshCaller() {
+        ssh_channel_free(channel);
+        ssh_disconnect(session);
+        ssh_free(session);
+    }
+    [[noreturn]] void fail(const char* what) {
+        std::fprintf(stderr, "%s failed: %s\n", what, ssh_get_error(session));
+        std::exit(1);
+    }
+    void send(char key) { ssh_channel_write(channel, &key, 1); }
+    void readUntil(std::string& got, const std::string& what) {
+        char buf[65536];
+        while (got.find(what) == std::string::npos) {
+            int n = ssh_channel_read(channel, buf, sizeof buf, 0);
+            if (n <= 0) fail("reading the screen");
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+};
+
+// The same wait with the OpenSSH client, started as a caller starts it, the password from an
+// askpass program.
+double openSshSetUp(int port, const std::string& askpass) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) std::exit(1);
+    auto start = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        setenv("SSH_ASKPASS", askpass.c_str(), 1);
+        setenv("SSH_ASKPASS_REQUIRE", "force", 1);
+        std::string p = std::to_string(port);
+        execl("/usr/bin/ssh", "ssh", "-tt", "-F", "/dev/null", "-o", "StrictHostKeyChecking=no",
+              "-o", "UserKnownHostsFile=/dev/null", "-p", p.c_str(), "-l", "Bench Mark",
+              "127.0.0.1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    std::string got;
+    readUntil(out[0], got, "(Y/N)? ");
+    double took = ms(Clock::now() - start);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    close(in[1]);
+    close(out[0]);
+    return took;
+}
+
+void benchSsh(const std::string& game) {
+    Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game, true);
+    std::vector<double> exchanges, passwords, questions, openSsh;
+    for (int i = 0; i < 20; ++i) {
+        SshCaller caller(host.sshPort);
+        exchanges.push_back(caller.keyExchange);
+        passwords.push_back(caller.password);
+        questions.push_back(caller.question);
+    }
+    printTimes("ssh set-up by libssh's client: key exchange done, connections", exchanges);
+    printTimes("ssh set-up by libssh's client: password accepted, connections", passwords);
+    printTimes("ssh set-up by libssh's client: the first question shown, connections", questions);
+    std::string askpass = game + "/askpass";
+    FILE* f = std::fopen(askpass.c_str(), "w");
+    std::fprintf(f, "#!/bin/sh\necho '%s'\n", kPassword);
+    std::fclose(f);
+    chmod(askpass.c_str(), 0700);
+    for (int i = 0; i < 10; ++i) openSsh.push_back(openSshSetUp(host.sshPort, askpass));
+    printTimes("ssh set-up by OpenSSH's client, from its start to the first question, runs",
+               openSsh);
+
+    SshCaller caller(host.sshPort);
+    caller.send('y');
+    std::string got;
+    caller.readUntil(got, "Y\r\n");
+    std::vector<double> times;
+    for (int i = 0; i < 2000; ++i) {
+        char key = static_cast<char>('a' + i % 26);
+        std::string echo;
+        auto start = Clock::now();
+        caller.send(key);
+        caller.readUntil(echo, std::string(1, key));
+        times.push_back(ms(Clock::now() - start));
+    }
+    printTimes("key round trip over ssh through zarnhost and a door, keys", times);
+    caller.send('Q');
+    stopHost(host);
+}
+
 void benchGameStart(const std::string& game) {
     Host host = startHost(std::string(VEX_BIN_DIR) + "/zarn", game);
     std::vector<double> times;
@@ -215,11 +356,7 @@ void benchGameStart(const std::string& game) {
         close(fd);
         usleep(100000);  // the host lets go of the door before the next caller
     }
-    std::sort(times.begin(), times.end());
-    std::printf(
-        "colour answer to the game's banner through zarnhost and zarn (%zu calls): "
-        "median %.3f ms, worst %.3f ms\n",
-        times.size(), times[times.size() / 2], times.back());
+    printTimes("colour answer to the game's banner through zarnhost and zarn, calls", times);
     stopHost(host);
 }
 
@@ -303,6 +440,7 @@ int main() {
     char dir[] = "/tmp/vexbench-XXXXXX";
     if (!mkdtemp(dir)) return 1;
     benchRelay(dir);
+    benchSsh(dir);
     benchGameStart(dir);
     benchLogins(dir);
     benchLoad(dir);

@@ -86,6 +86,7 @@ bool CallerSession::stalled(SteadyClock::time_point now) const {
 }
 
 bool CallerSession::takeAnswer(const PasswordWorker::Answer& answer) {
+    if (stage_ == Stage::Opening) return link_->takeAnswer(answer);
     return stage_ == Stage::Login && login_->takeAnswer(answer);
 }
 

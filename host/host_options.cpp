@@ -17,13 +17,14 @@ std::optional<int> number(const std::string& text, int low, int high) {
 }  // namespace
 
 std::string usageText() {
-    return "usage: zarnhost [--address ADDRESS] [--port PORT] [--minutes MINUTES]\n"
+    return "usage: zarnhost [--address ADDRESS] [--port PORT] [--ssh PORT] [--minutes MINUTES]\n"
            "                [--game DIRECTORY] [--door PROGRAM] [--no-register]\n"
            "                [--accounts-per-address N] [--accounts-per-day N]\n"
            "       zarnhost account add|remove|reset NAME [--game DIRECTORY]\n"
-           "Offers the game over telnet, to one caller at a time, each with an account.\n"
+           "Offers the game over telnet and ssh to one caller at a time, each with an account.\n"
            "  --address  address to listen on (default 127.0.0.1; 0.0.0.0 or :: for all)\n"
            "  --port     TCP port (default 2323; 0 picks a free one)\n"
+           "  --ssh      also offers ssh on this TCP port (0 picks a free one)\n"
            "  --minutes  time each caller gets, 1-999 (default 30; the game allows 30 at most)\n"
            "  --game     game directory holding the data files (default: current directory)\n"
            "  --door     the game program (default: zarn beside zarnhost)\n"
@@ -47,8 +48,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             o.registration.open = false;
             continue;
         }
-        if (arg != "--address" && arg != "--port" && arg != "--minutes" && arg != "--game" &&
-            arg != "--door" && arg != "--accounts-per-address" && arg != "--accounts-per-day") {
+        if (arg != "--address" && arg != "--port" && arg != "--ssh" && arg != "--minutes" &&
+            arg != "--game" && arg != "--door" && arg != "--accounts-per-address" &&
+            arg != "--accounts-per-day") {
             parsed.message = "zarnhost: unknown option " + arg + "\n" + usageText();
             return parsed;
         }
@@ -59,12 +61,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         const std::string& value = args[++i];
         if (arg == "--address") {
             o.address = value;
-        } else if (arg == "--port") {
+        } else if (arg == "--port" || arg == "--ssh") {
             if (!number(value, 0, 65535)) {
-                parsed.message = "zarnhost: --port takes a number from 0 to 65535\n";
+                parsed.message = "zarnhost: " + arg + " takes a number from 0 to 65535\n";
                 return parsed;
             }
-            o.port = value;
+            (arg == "--port" ? o.port : o.sshPort) = value;
         } else if (arg == "--minutes") {
             auto m = number(value, 1, 999);
             if (!m) {

@@ -12,6 +12,7 @@ namespace vex::host {
 struct HostOptions {
     std::string address = "127.0.0.1";
     std::string port = "2323";  // 0: any free port (the log names it)
+    std::string sshPort;        // the ssh port as --port; empty: no ssh
     int minutes = 30;           // the time each caller is given
     std::string gameDirectory = ".";
     std::string door;  // the zarn program; empty: the one beside zarnhost

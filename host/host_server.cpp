@@ -1,6 +1,6 @@
-// The host: one poll loop over the listener, the callers' sessions, the password worker and the
-// links being closed. It checks its game and door at start-up, limits the callers at the login
-// per address and overall, and sums up floods in its log.
+// The host: one poll loop over the listeners (telnet, and ssh when asked for), the callers'
+// sessions, the password worker and the links being closed. It checks its game and door at
+// start-up, limits the callers at the login per address and overall, and sums up floods in its log.
 #include "host/host_server.h"
 
 #include <limits.h>
@@ -55,6 +55,7 @@ HostServer::HostServer(HostOptions options, std::ostream& log)
     : options_(std::move(options)),
       log_(log),
       listener_(log_),
+      sshListener_(log_),
       wrongPasswords_(minutes(10), 1),
       connections_(minutes(1), kConnectionLines) {
     if (options_.door.empty()) options_.door = doorBesideHost();
@@ -111,6 +112,14 @@ bool HostServer::listen() {
                                                     SteadyClock::now() + kCloseGrace);
                                  }});
     if (!listener_.open(options_.address, options_.port)) return false;
+    if (!options_.sshPort.empty()) {
+        ssh_.emplace();
+        if (!ssh_->open(options_.gameDirectory, error)) {
+            log_.line("", error);
+            return false;
+        }
+        if (!sshListener_.open(options_.address, options_.sshPort)) return false;
+    }
 
     sigset_t mask;
     sigemptyset(&mask);
@@ -121,6 +130,8 @@ bool HostServer::listen() {
 
     log_.line("", "listening on " + listener_.name() + ", game " + options_.gameDirectory + ", " +
                       std::to_string(options_.minutes) + " minutes per caller");
+    if (ssh_)
+        log_.line("", "listening for ssh on " + sshListener_.name() + ", " + ssh_->describeKey());
     return true;
 }
 
@@ -132,6 +143,8 @@ int HostServer::run() {
         listener_.watch(poll, SteadyClock::now(), [this](Accepted caller) {
             admit(std::make_unique<TelnetLink>(caller.fd, caller.address, caller.peer));
         });
+        sshListener_.watch(poll, SteadyClock::now(),
+                           [this](Accepted caller) { admit(ssh_->link(*context_, caller)); });
         for (auto& session : sessions_) session->watch(poll);
         farewells_.watch(poll);
         std::string error;
@@ -144,6 +157,7 @@ int HostServer::run() {
         // what stopping closes.
         if (stopping_ && listener_.isOpen()) {
             listener_.close();
+            sshListener_.close();
             for (auto& session : sessions_) session->stop("the host was stopped");
         }
         for (auto& session : sessions_) session->step(now);
@@ -171,6 +185,7 @@ void HostServer::deliverAnswers() {
 
 void HostServer::report(SteadyClock::time_point now) {
     listener_.report(now);
+    sshListener_.report(now);
     for (const auto& [none, count] : connections_.due(now))
         log_.line("", std::to_string(count) + " more connection" + (count == 1 ? "" : "s") +
                           " in the last minute, not logged one by one");

@@ -1,6 +1,6 @@
-// The host: one poll loop over the listener, the callers' sessions, the password worker and the
-// links being closed. It checks its game and door at start-up, limits the callers at the login
-// per address and overall, and sums up floods in its log.
+// The host: one poll loop over the listeners (telnet, and ssh when asked for), the callers'
+// sessions, the password worker and the links being closed. It checks its game and door at
+// start-up, limits the callers at the login per address and overall, and sums up floods in its log.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "host/farewells.h"
 #include "host/host_context.h"
 #include "host/listener.h"
+#include "host/ssh_service.h"
 
 namespace vex::host {
 
@@ -50,6 +51,8 @@ class HostServer {
     HostOptions options_;
     HostLog log_;
     Listener listener_;
+    Listener sshListener_;
+    std::optional<SshService> ssh_;
     GameSlots slots_;
     PasswordWorker passwords_;
     GuessLimiter guesses_;

@@ -18,16 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs a shell command line; its exit code and standard output.
-std::pair<int, std::string> shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
 TEST(ZarnhostSetup, TheDoorStartsCleanWithItsDropFile) {
     // The host's own parent leaves a descriptor open and SIGQUIT ignored.
     int leaked = fcntl(open("/dev/null", O_RDONLY), F_DUPFD, 57);

@@ -83,16 +83,9 @@ TEST(Zarnhost, ATelnetClientPlaysAndTheConnectionCloses) {
     telnet.type("y");
     ASSERT_TRUE(telnet.waitFor(colourSequence(14), typed)) << telnet.output();
     ASSERT_TRUE(telnet.waitFor("VEXMOOR", typed)) << telnet.output();
-    // Plays as a new player would, answering what the game asks, and quits.
-    telnet.answerUntilEnd({{"What alias do you want to use in the game? ", "Zed\r"},
-                           {" <-- Use this? ", "Y"},
-                           {"Press [ENTER] to continue: ", "\r"},
-                           {"Play the lottery for 10 credits? ", "N"},
-                           {"Command? (?=Help): ", "Q"},
-                           {"Are you sure? ", "Y"}},
-                          telnet.output().find("VEXMOOR", typed));
-    // The client ends by itself once the host has closed the connection.
-    EXPECT_NE(telnet.wait(), -1) << telnet.output();
+    // Plays as a new player would, answering what the game asks, and quits; the client ends by
+    // itself once the host has closed the connection.
+    ASSERT_TRUE(playAsNewPlayerAndQuit(telnet, telnet.output().find("VEXMOOR", typed)));
     EXPECT_TRUE(run.logged("caller Ann Smith, colour"));
     EXPECT_TRUE(run.logged("closed: the game ended, game exit code 0")) << run.host->log();
     EXPECT_TRUE(run.noDoorLeft());

@@ -10,6 +10,7 @@ TEST(HostOptions, DefaultsAndValues) {
     ASSERT_TRUE(none.options);
     EXPECT_EQ(none.options->address, "127.0.0.1");
     EXPECT_EQ(none.options->port, "2323");
+    EXPECT_EQ(none.options->sshPort, "");
     EXPECT_EQ(none.options->minutes, 30);
     EXPECT_EQ(none.options->gameDirectory, ".");
     EXPECT_EQ(none.options->door, "");
@@ -17,12 +18,13 @@ TEST(HostOptions, DefaultsAndValues) {
     EXPECT_EQ(none.options->registration.perAddress, 3);
     EXPECT_EQ(none.options->registration.perDay, 20);
 
-    auto all = parseOptions({"--address", "::1", "--port", "0", "--minutes", "12", "--game",
-                             "/srv/game", "--door", "/opt/zarn", "--no-register",
+    auto all = parseOptions({"--address", "::1", "--port", "0", "--ssh", "2222", "--minutes", "12",
+                             "--game", "/srv/game", "--door", "/opt/zarn", "--no-register",
                              "--accounts-per-address", "0", "--accounts-per-day", "9999"});
     ASSERT_TRUE(all.options);
     EXPECT_EQ(all.options->address, "::1");
     EXPECT_EQ(all.options->port, "0");
+    EXPECT_EQ(all.options->sshPort, "2222");
     EXPECT_EQ(all.options->minutes, 12);
     EXPECT_EQ(all.options->gameDirectory, "/srv/game");
     EXPECT_EQ(all.options->door, "/opt/zarn");
@@ -37,6 +39,8 @@ TEST(HostOptions, WrongCommandLinesAreExplained) {
         {"--port", "65536"},
         {"--port", "23x"},
         {"--port", "-1"},
+        {"--ssh"},
+        {"--ssh", "65536"},
         {"--minutes", "0"},
         {"--minutes", "1000"},
         {"--minutes", ""},

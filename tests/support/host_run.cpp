@@ -8,8 +8,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "tests/support/door_fixture.h"
@@ -110,6 +112,20 @@ bool logIn(Client& c, const std::string& first, const std::string& last,
     return true;
 }
 
+bool playAsNewPlayerAndQuit(PtyProcess& caller, std::size_t from) {
+    caller.answerUntilEnd({{"What alias do you want to use in the game? ", "Zed\r"},
+                           {" <-- Use this? ", "Y"},
+                           {"Press [ENTER] to continue: ", "\r"},
+                           {"Play the lottery for 10 credits? ", "N"},
+                           {"Command? (?=Help): ", "Q"},
+                           {"Are you sure? ", "Y"}},
+                          from);
+    // The client ends by itself once the host has closed the connection.
+    if (caller.wait() != -1) return true;
+    ADD_FAILURE() << "the caller's program did not end: " << visible(caller.output());
+    return false;
+}
+
 int numberAfter(const std::string& text, const std::string& mark, std::size_t from) {
     std::size_t at = text.find(mark, from);
     if (from == std::string::npos || at == std::string::npos) return 0;
@@ -124,6 +140,9 @@ HostRun::HostRun(const std::string& door, std::vector<std::string> extra, const 
     host = std::make_unique<LoggedProcess>(kHost, args, gamePath_);
     const std::string mark = "listening on 127.0.0.1:";
     if (host->waitFor(mark)) port = numberAfter(host->log(), mark, 0);
+    const std::string sshMark = "listening for ssh on 127.0.0.1:";
+    if (std::find(extra.begin(), extra.end(), "--ssh") != extra.end() && host->waitFor(sshMark))
+        sshPort = numberAfter(host->log(), sshMark, 0);
 }
 
 bool HostRun::logged(const std::string& text, std::size_t from, std::chrono::milliseconds limit) {
@@ -150,6 +169,15 @@ bool HostRun::noDoorLeft(std::chrono::milliseconds limit) {
 pid_t HostRun::lastDoor() {
     const std::string mark = "game started, process ";
     return numberAfter(host->log(), mark, host->log().rfind(mark));
+}
+
+std::pair<int, std::string> shell(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 }  // namespace vex::test

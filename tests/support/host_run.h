@@ -60,11 +60,16 @@ class Client {
 bool logIn(Client& c, const std::string& first = "Ann", const std::string& last = "Smith",
            const std::string& password = kPassword);
 
+// Answers what the game asks a new player (an alias, then the questions of the first visit)
+// until the sector's command prompt, and quits there; false, with the output in the test's
+// output, when the program does not end by itself within the time.
+bool playAsNewPlayerAndQuit(PtyProcess& caller, std::size_t from);
+
 // The number that follows the first mark at or after position from; 0 when there is none.
 int numberAfter(const std::string& text, const std::string& mark, std::size_t from);
 
 // A zarnhost on a free loopback port, serving a small universe in its own game directory, or
-// in game when one is given.
+// in game when one is given; with "--ssh" "0" among the extra options, on a free ssh port too.
 class HostRun {
   public:
     explicit HostRun(const std::string& door = kZarn, std::vector<std::string> extra = {},
@@ -83,9 +88,13 @@ class HostRun {
     TempDir game;
     std::unique_ptr<LoggedProcess> host;
     int port = 0;
+    int sshPort = 0;
 
   private:
     std::string gamePath_;
 };
+
+// Runs a shell command line; its exit code and standard output.
+std::pair<int, std::string> shell(const std::string& command);
 
 }  // namespace vex::test

@@ -192,7 +192,10 @@ void PtyProcess::hangUp() {
 }
 
 int PtyProcess::wait(std::chrono::milliseconds limit) {
-    return reap(pid_, limit, reaped_, code_, [this] { readSome(0); });
+    int code = reap(pid_, limit, reaped_, code_, [this] { readSome(0); });
+    // What the program wrote last is still in the terminal.
+    if (code != -1) readSome(0);
+    return code;
 }
 
 LoggedProcess::LoggedProcess(const std::string& program, const std::vector<std::string>& args,

@@ -48,7 +48,8 @@ class PtyProcess {
     // Whether the program's main thread is waiting: with the output stopped, for room to write
     // its first output in.
     bool waitingToWrite() const;
-    // Waits for the end and gives the exit code (128 + signal); -1 after the time limit.
+    // Waits for the end and gives the exit code (128 + signal), with everything the program
+    // wrote read; -1 after the time limit.
     int wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
   private:
