@@ -55,6 +55,7 @@ HostServer::HostServer(HostOptions options, std::ostream& log)
     : options_(std::move(options)),
       log_(log),
       listener_(log_),
+      slots_(options_.shared ? options_.callers : 1),
       wrongPasswords_(minutes(10), 1),
       connections_(minutes(1), kConnectionLines) {
     if (options_.door.empty()) options_.door = doorBesideHost();
@@ -120,7 +121,10 @@ bool HostServer::listen() {
     signal(SIGPIPE, SIG_IGN);
 
     log_.line("", "listening on " + listener_.name() + ", game " + options_.gameDirectory + ", " +
-                      std::to_string(options_.minutes) + " minutes per caller");
+                      std::to_string(options_.minutes) + " minutes per caller" +
+                      (options_.shared ? ", shared by up to " + std::to_string(slots_.count()) +
+                                             " callers at once"
+                                       : ""));
     return true;
 }
 
