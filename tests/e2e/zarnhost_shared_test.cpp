@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/date_word.h"
+#include "door/commands/login.h"
 #include "door/platform/platform_posix.h"
 #include "door/session/startup.h"
 #include "tests/support/bbs_nodes.h"
@@ -102,13 +103,11 @@ TEST(ZarnhostShared, CallersPlayTogetherAndTheLineWaitsForAFreeNode) {
               "is\r\nyour turn; press Q to leave the line.\r\n");
 
     // Ann's account a second time, past the caller in line: her ship is in play, so the host
-    // sends this caller away at once, as the game would, and leaves her session alone.
+    // sends this caller away at once, in the game's own words, and leaves her session alone.
     Client again(run.port);
     ASSERT_TRUE(logIn(again, "ann", "SMITH"));
     EXPECT_TRUE(again.readToEnd());
-    EXPECT_EQ(afterLogin(again),
-              "\r\nYour ship is in play on another node right now. Please try again in a few "
-              "minutes.\r\n");
+    EXPECT_EQ(afterLogin(again), "\r\n" + std::string(kShipInPlayText));
     EXPECT_TRUE(run.logged("closed: the caller's ship is in play on another node\n"));
     EXPECT_EQ(run.count("game started, process "), 2u) << run.host->log();
 
