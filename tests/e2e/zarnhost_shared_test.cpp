@@ -40,12 +40,24 @@ struct SharedGame {
     }
 };
 
-// Past the login of a player the game knows (with or without the aliens' warning) to the
-// command prompt.
+// Keys that take a player the game knows past the login (with or without the aliens'
+// warning) to the command prompt: they end with a bad command, whose answer comes just before
+// the prompt that is left.
+const std::string kToPrompt = "\r\rX";
+const std::string kBadCommand = "*** BAD COMMAND ***";
+
 bool toPrompt(Client& c) {
     std::size_t from = c.received().size();
-    c.send("\r\rX");
-    return c.readUntil(kPrompt, 20s, from);
+    c.send(kToPrompt);
+    return c.readUntil(kBadCommand, 20s, from) &&
+           c.readUntil(kPrompt, 20s, c.received().find(kBadCommand, from));
+}
+
+bool toPrompt(PtyProcess& telnet) {
+    std::size_t from = telnet.output().size();
+    telnet.type(kToPrompt);
+    return telnet.waitFor(kBadCommand, from) &&
+           telnet.waitFor(kPrompt, telnet.output().find(kBadCommand, from));
 }
 
 // The caller's keys and the game's whole answer, up to the next prompt.
@@ -84,15 +96,12 @@ TEST(ZarnhostShared, CallersPlayTogetherAndTheLineWaitsForAFreeNode) {
     ASSERT_TRUE(ann.waitFor("Do you want colour (Y/N)? ")) << ann.output();
     ann.type("n");
     ASSERT_TRUE(ann.waitFor(bannerText())) << visible(ann.output());
-    command(ann, "\r\rX");
+    ASSERT_TRUE(toPrompt(ann)) << visible(ann.output());
     Client bob(run.port);
     ASSERT_TRUE(logIn(bob, "Bob", "Jones"));
     ASSERT_TRUE(toPrompt(bob)) << visible(bob.received());
-
-    // Each sees the other's ship.
     EXPECT_NE(bob.received().find("Other ships:\r\n   Ann Smith: "), std::string::npos)
         << visible(bob.received());
-    EXPECT_NE(command(ann, "\r").find("Bob Jones: "), std::string::npos) << visible(ann.output());
 
     // Both nodes are taken: a third caller waits in line.
     Client cy(run.port);
@@ -111,11 +120,21 @@ TEST(ZarnhostShared, CallersPlayTogetherAndTheLineWaitsForAFreeNode) {
     EXPECT_TRUE(run.logged("closed: the caller's ship is in play on another node\n"));
     EXPECT_EQ(run.count("game started, process "), 2u) << run.host->log();
 
-    // Bob moves on; Ann's next look finds him gone.
+    // Each sees what the other does between his own commands: Bob moves on, and Ann's next
+    // look finds him gone; she follows, finds him there, and he sees her come.
+    EXPECT_NE(command(ann, "\r").find("Bob Jones: "), std::string::npos) << visible(ann.output());
     bob.send("M");
     ASSERT_TRUE(bob.readUntil("Move to what sector? ")) << visible(bob.received());
     command(bob, "21\r");
-    EXPECT_EQ(command(ann, "\r").find("Bob Jones: "), std::string::npos) << visible(ann.output());
+    const std::string look = command(ann, "\r");
+    EXPECT_NE(look.find("Sector:  20"), std::string::npos) << visible(look);
+    EXPECT_EQ(look.find("Bob Jones: "), std::string::npos) << visible(look);
+    std::size_t asked = ann.output().size();
+    ann.type("M");
+    ASSERT_TRUE(ann.waitFor("Move to what sector? ", asked)) << visible(ann.output());
+    EXPECT_NE(command(ann, "21\r").find("Bob Jones: "), std::string::npos) << visible(ann.output());
+    EXPECT_NE(command(bob, "\r").find("Other ships:\r\n   Ann Smith: "), std::string::npos)
+        << visible(bob.received());
 
     // Bob quits: his node goes to the caller in line.
     bob.send("QY");
@@ -126,7 +145,7 @@ TEST(ZarnhostShared, CallersPlayTogetherAndTheLineWaitsForAFreeNode) {
     ann.type("QY");
     EXPECT_NE(ann.wait(), -1) << visible(ann.output());
     EXPECT_TRUE(run.noDoorLeft());
-    EXPECT_EQ(g.sectorOf("Ann Smith"), 20);
+    EXPECT_EQ(g.sectorOf("Ann Smith"), 21);
     EXPECT_EQ(g.sectorOf("Bob Jones"), 21);
 }
 
