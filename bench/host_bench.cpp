@@ -2,7 +2,8 @@
 // over ssh, how a full screen reaches a telnet client (TCP data segments, receive calls, first to
 // last byte), how long an ssh caller waits from connecting to the first question, the time a
 // login's password check takes, the host's memory and descriptors before, under and after 200
-// connections, and its CPU time and log while it is out of descriptors.
+// connections, its CPU time and log while it is out of descriptors, and the game's prompt
+// through the host in shared mode while other callers play.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <libssh/libssh.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/proc_stats.h"
@@ -57,21 +60,23 @@ int portAfter(const std::string& log, const std::string& mark) {
     return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + mark.size());
 }
 
-Host startHost(const std::string& door, const std::string& game, bool ssh = false) {
+// A zarnhost on a free port serving game with door, and the options in extra.
+Host startHost(const std::string& door, const std::string& game,
+               std::vector<std::string> extra = {}) {
+    const bool ssh = std::find(extra.begin(), extra.end(), "--ssh") != extra.end();
     Host h;
     h.log = game + "/host.log";
+    std::string host = std::string(VEX_BIN_DIR) + "/zarnhost";
+    std::vector<std::string> args = {host, "--port", "0", "--game", game, "--door", door};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     h.pid = fork();
     if (h.pid == 0) {
         int fd = open(h.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         dup2(fd, STDERR_FILENO);
-        std::string host = std::string(VEX_BIN_DIR) + "/zarnhost";
-        if (ssh) {
-            execl(host.c_str(), host.c_str(), "--port", "0", "--ssh", "0", "--game", game.c_str(),
-                  "--door", door.c_str(), static_cast<char*>(nullptr));
-        } else {
-            execl(host.c_str(), host.c_str(), "--port", "0", "--game", game.c_str(), "--door",
-                  door.c_str(), static_cast<char*>(nullptr));
-        }
+        execv(host.c_str(), argv.data());
         _exit(127);
     }
     std::string log;
@@ -144,13 +149,14 @@ void sendText(int fd, const std::string& text) {
     send(fd, text.data(), text.size(), 0);
 }
 
-// Logs in as Bench Mark, making the account the first time; the time the password check took
-// (from the password's line end to the colour question), in milliseconds.
-double logIn(int fd) {
+// Logs in as Bench Mark (or Bench and the last name given), making the account the first
+// time; the time the password check took (from the password's line end to the colour
+// question), in milliseconds.
+double logIn(int fd, const std::string& last = "Mark") {
     const std::string password = std::string(kPassword) + "\r\n";
     std::string got;
     readUntil(fd, got, "first name? ");
-    sendText(fd, "Bench\r\nMark\r\n");
+    sendText(fd, "Bench\r\n" + last + "\r\n");
     readUntil(fd, got, "assword: ");
     bool fresh = got.find("New password: ") != std::string::npos;
     sendText(fd, password);
@@ -304,7 +310,7 @@ double openSshSetUp(int port, const std::string& askpass) {
 }
 
 void benchSsh(const std::string& game) {
-    Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game, true);
+    Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game, {"--ssh", "0"});
     std::vector<double> exchanges, passwords, questions, openSsh;
     for (int i = 0; i < 20; ++i) {
         SshCaller caller(host.sshPort);
@@ -433,6 +439,85 @@ void benchOutOfDescriptors(const std::string& game) {
     stopHost(host);
 }
 
+// Sends keys and reads until the answer ends at the game's command prompt; the time it took.
+double command(int fd, const std::string& keys) {
+    std::string got;
+    auto start = Clock::now();
+    sendText(fd, keys);
+    readUntil(fd, got, "Command? (?=Help): ");
+    return ms(Clock::now() - start);
+}
+
+// Enter at the game's command prompt through zarnhost --shared and zarn, with the other callers
+// idle, then while four others play busily through the host (a command every 10 to 40 ms).
+void benchSharedCallers() {
+    char dir[] = "/tmp/vexshared-host-XXXXXX";
+    if (!mkdtemp(dir)) std::exit(1);
+    const std::string game = dir;
+    const std::string init = "cd " + game + " && " + VEX_BIN_DIR + "/zarninit >/dev/null";
+    if (std::system(init.c_str()) != 0) std::exit(1);
+    const int busy = 4;
+    Host host = startHost(std::string(VEX_BIN_DIR) + "/zarn", game, {"--shared"});
+    std::vector<int> callers;
+    for (int n = 0; n <= busy; ++n) {
+        // Each from an address of its own, as the limits per address allow.
+        int fd = connectTo(host.port, "127.0.3." + std::to_string(n + 1));
+        logIn(fd, "Caller" + std::to_string(n));
+        sendText(fd, "n");
+        // A new player: an alias, the welcome, and no lottery, each when the game asks.
+        const std::pair<const char*, std::string> steps[] = {
+            {"use in the game? ", "Node" + std::to_string(n) + "\r"},
+            {"<-- Use this? ", "Y"},
+            {"continue: ", "\r"},
+            {"10 credits? ", "N"}};
+        std::string got;
+        char buf[65536];
+        while (got.find("Command? (?=Help): ") == std::string::npos) {
+            ssize_t r = recv(fd, buf, sizeof buf, 0);
+            if (r <= 0) std::exit(1);
+            got.append(buf, static_cast<std::size_t>(r));
+            for (const auto& [ask, answer] : steps)
+                if (got.ends_with(ask)) sendText(fd, answer);
+        }
+        callers.push_back(fd);
+    }
+    std::atomic<int> others{0};  // commands the other callers had answered
+    auto sample = [&](const char* load) {
+        const int othersBefore = others;
+        std::vector<double> times;
+        for (int i = 0; i < 300; ++i) {
+            usleep(2000 + static_cast<useconds_t>(i * 7919 % 8000));
+            times.push_back(command(callers[0], "\r"));
+        }
+        std::sort(times.begin(), times.end());
+        std::printf(
+            "Enter at the game's prompt through zarnhost --shared and zarn, %s (%zu keys, %d "
+            "commands of theirs meanwhile): median %.3f ms, 99th percentile %.3f ms\n",
+            load, times.size(), others - othersBefore, times[times.size() / 2],
+            times[times.size() * 99 / 100]);
+    };
+    sample("4 other callers idle");
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> players;
+    for (int n = 1; n <= busy; ++n)
+        players.emplace_back([&, n] {
+            const char* keys[] = {"N", "S", "\r"};
+            for (int i = 0; !stop; ++i) {
+                usleep(static_cast<useconds_t>(10000 + (n * 131 + i * 977) % 31000));
+                command(callers[static_cast<std::size_t>(n)], keys[i % 3]);
+                ++others;
+            }
+        });
+    usleep(200000);
+    sample("4 other callers busy");
+    stop = true;
+    for (std::thread& t : players) t.join();
+    for (int fd : callers) close(fd);
+    stopHost(host);
+    std::string cleanup = "rm -rf " + game;
+    if (std::system(cleanup.c_str()) != 0) std::exit(1);
+}
+
 }  // namespace
 
 int main() {
@@ -445,6 +530,7 @@ int main() {
     benchLogins(dir);
     benchLoad(dir);
     benchOutOfDescriptors(dir);
+    benchSharedCallers();
     std::string cleanup = std::string("rm -rf ") + dir;
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

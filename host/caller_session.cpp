@@ -22,6 +22,20 @@ std::string placeText(std::size_t place) {
     return "You are number " + std::to_string(place) + " in line.";
 }
 
+// Why a caller who has logged in cannot play yet: every node is taken.
+std::string allTakenText(int nodes) {
+    if (nodes == 1) return "Another caller is playing right now.";
+    return "All " + std::to_string(nodes) + " game nodes are in use right now.";
+}
+
+// In the shared game a ship plays on one node at a time; the game says the same to a caller
+// whose ship it finds in play.
+constexpr char kShipInPlay[] =
+    "\r\nYour ship is in play on another node right now. Please try again in a few minutes.\r\n";
+// The game's exit code when it turns the caller away: the game is held by a session of the
+// other mode, or the caller's ship is in play. The game has told the caller why.
+constexpr int kGameBusyCode = 5;
+
 }  // namespace
 
 CallerSession::CallerSession(HostContext& host, std::unique_ptr<CallerLink> link, std::uint64_t id,
@@ -108,22 +122,37 @@ void CallerSession::stepLogin(SteadyClock::time_point now) {
 
 void CallerSession::loggedIn(SteadyClock::time_point now) {
     quiet_ = false;
-    if (int node = host_.slots.claim(id_)) {
-        startGame(node, now);
-        return;
-    }
+    if (enterGame(now)) return;
+    const std::string allTaken = allTakenText(host_.slots.count());
     if (!host_.slots.join(id_)) {
-        link_->send(
-            "\r\nAnother caller is playing right now, and the line of callers waiting is full.\r\n"
-            "Please try again in a few minutes.\r\n");
+        link_->send("\r\n" + allTaken +
+                    ", and the line of callers waiting is full.\r\n"
+                    "Please try again in a few minutes.\r\n");
         close("the game and its waiting line were full");
         return;
     }
     place_ = host_.slots.place(id_);
     log("waiting in line, place " + std::to_string(place_));
-    link_->send("\r\nAnother caller is playing right now. " + placeText(place_) +
+    link_->send("\r\n" + allTaken + " " + placeText(place_) +
                 " The game starts when it is\r\nyour turn; press Q to leave the line.\r\n");
     stage_ = Stage::Waiting;
+}
+
+std::string CallerSession::account() const {
+    const CallerDetails& who = login_->dialog().details();
+    return who.firstName + " " + who.lastName;
+}
+
+bool CallerSession::enterGame(SteadyClock::time_point now) {
+    if (host_.options.shared && host_.slots.inPlay(account())) {
+        link_->send(kShipInPlay);
+        close("the caller's ship is in play on another node");
+        return true;
+    }
+    int node = host_.slots.claim(id_, account());
+    if (node == 0) return false;
+    startGame(node, now);
+    return true;
 }
 
 void CallerSession::stepWaiting(SteadyClock::time_point now) {
@@ -135,8 +164,8 @@ void CallerSession::stepWaiting(SteadyClock::time_point now) {
     } else if (leaving) {
         link_->send("\r\nGoodbye.\r\n");
         close("left the waiting line");
-    } else if (int node = host_.slots.claim(id_)) {
-        startGame(node, now);
+    } else if (enterGame(now)) {
+        // playing now, or sent away
     } else if (stalled(now)) {
         callerGone("the caller stopped reading", now);
     } else if (std::size_t place = host_.slots.place(id_); place != place_) {
@@ -148,10 +177,10 @@ void CallerSession::stepWaiting(SteadyClock::time_point now) {
 void CallerSession::startGame(int node, SteadyClock::time_point now) {
     node_ = node;
     const CallerDetails& who = login_->dialog().details();
-    log("caller " + who.firstName + " " + who.lastName + (who.colour ? ", colour" : ", no colour"));
-    auto door = std::make_unique<DoorProcess>(host_.options.door, host_.options.gameDirectory,
-                                              host_.nodes.node(node),
-                                              dropFileFor(who, host_.options.minutes));
+    log("caller " + account() + (who.colour ? ", colour" : ", no colour"));
+    auto door = std::make_unique<DoorProcess>(
+        host_.options.door, host_.options.gameDirectory, host_.nodes.node(node),
+        dropFileFor(who, host_.options.minutes), host_.options.shared);
     if (!door->started()) {
         log("the game could not be started: " + door->error());
         link_->send("\r\nSorry, the game cannot be started right now.\r\n");
@@ -170,7 +199,8 @@ void CallerSession::stepPlaying(SteadyClock::time_point now) {
     relay_->keys(keys);
     keys.clear();
     if (relay_->ended(link_.get())) {
-        close("the game ended");
+        close(relay_->door().exitCode() == kGameBusyCode ? "the game turned the caller away"
+                                                         : "the game ended");
     } else if (link_->gone()) {
         callerGone(link_->goneReason(), now);
     } else if (stalled(now)) {

@@ -49,6 +49,12 @@ class CallerSession {
     void stepPlaying(SteadyClock::time_point now);
     void stepEnding(SteadyClock::time_point now);
     void loggedIn(SteadyClock::time_point now);
+    // The account the caller has logged in to, "First Last".
+    std::string account() const;
+    // Starts the game on a free node when it is this caller's turn, or, in the shared game,
+    // sends the caller away whose ship plays on another node: true when the session has moved
+    // on, false when the caller waits.
+    bool enterGame(SteadyClock::time_point now);
     void startGame(int node, SteadyClock::time_point now);
     bool stalled(SteadyClock::time_point now) const;
     // The caller is told goodbye (what is queued still goes out), and the session ends.

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "host/write_all.h"
 
@@ -24,13 +25,13 @@ namespace vex::host {
 namespace {
 
 constexpr char kDropName[] = "DORINFO1.DEF";
+constexpr char kSharedOption[] = "--shared";
 
 // In the child, between fork and exec: only async-signal-safe calls. The door gets every
 // signal at its default and none blocked, whatever the host inherited, the terminal as its
 // standard input and output, /dev/null as its standard error (the host's log is not the
 // door's), and no other descriptor.
-[[noreturn]] void runChild(int slave, pid_t parent, const char* dir, const char* program,
-                           const char* drop) {
+[[noreturn]] void runChild(int slave, pid_t parent, const char* dir, char* const argv[]) {
     // Through the system call itself, since the C library keeps two signals of its own from
     // signal(): a zeroed kernel sigaction is the default action, no flags, an empty mask.
     for (int sig = 1; sig < NSIG; ++sig) {
@@ -51,15 +52,15 @@ constexpr char kDropName[] = "DORINFO1.DEF";
         _exit(126);
     close_range(STDERR_FILENO + 1, ~0U, 0);
     if (chdir(dir) != 0) _exit(126);
-    char* const argv[] = {const_cast<char*>(program), const_cast<char*>(drop), nullptr};
-    execv(program, argv);
+    execv(argv[0], argv);
     _exit(127);
 }
 
 }  // namespace
 
 DoorProcess::DoorProcess(const std::string& program, const std::string& gameDirectory,
-                         const std::string& nodeDirectory, const std::string& dropFile) {
+                         const std::string& nodeDirectory, const std::string& dropFile,
+                         bool shared) {
     dropPath_ = nodeDirectory + "/" + kDropName;
     ::unlink(dropPath_.c_str());
     int fd = ::open(dropPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -90,6 +91,11 @@ DoorProcess::DoorProcess(const std::string& program, const std::string& gameDire
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 
+    // Made before the fork: the child may not allocate.
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    if (shared) argv.push_back(const_cast<char*>(kSharedOption));
+    argv.push_back(dropPath_.data());
+    argv.push_back(nullptr);
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
@@ -97,8 +103,7 @@ DoorProcess::DoorProcess(const std::string& program, const std::string& gameDire
         ::close(slave);
         return;
     }
-    if (pid == 0)
-        runChild(slave, parent, gameDirectory.c_str(), program.c_str(), dropPath_.c_str());
+    if (pid == 0) runChild(slave, parent, gameDirectory.c_str(), argv.data());
     ::close(slave);
     pid_ = pid;
 }

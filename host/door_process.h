@@ -12,10 +12,10 @@ namespace vex::host {
 class DoorProcess {
   public:
     // Writes the drop file into nodeDirectory and starts program (an absolute path) in
-    // gameDirectory with the drop file's path as its argument. started() tells whether it runs;
-    // error() why not.
+    // gameDirectory with the drop file's path as its argument, after --shared for a node of the
+    // shared game. started() tells whether it runs; error() why not.
     DoorProcess(const std::string& program, const std::string& gameDirectory,
-                const std::string& nodeDirectory, const std::string& dropFile);
+                const std::string& nodeDirectory, const std::string& dropFile, bool shared);
     // Hangs up and, if need be, kills the door, and removes the drop file.
     ~DoorProcess();
     DoorProcess(const DoorProcess&) = delete;

@@ -1,4 +1,5 @@
-// The host's command line: where it listens, which game it offers and for how long.
+// The host's command line: where it listens, which game it offers, for how long and to how many
+// callers at once.
 #include "host/host_options.h"
 
 #include <charconv>
@@ -20,8 +21,10 @@ std::string usageText() {
     return "usage: zarnhost [--address ADDRESS] [--port PORT] [--ssh PORT] [--minutes MINUTES]\n"
            "                [--game DIRECTORY] [--door PROGRAM] [--no-register]\n"
            "                [--accounts-per-address N] [--accounts-per-day N]\n"
+           "                [--shared [--callers N]]\n"
            "       zarnhost account add|remove|reset NAME [--game DIRECTORY]\n"
-           "Offers the game over telnet and ssh to one caller at a time, each with an account.\n"
+           "Offers the game over telnet and ssh, to one caller at a time (or several with\n"
+           "--shared), each with an account.\n"
            "  --address  address to listen on (default 127.0.0.1; 0.0.0.0 or :: for all)\n"
            "  --port     TCP port (default 2323; 0 picks a free one)\n"
            "  --ssh      also offers ssh on this TCP port (0 picks a free one)\n"
@@ -31,12 +34,15 @@ std::string usageText() {
            "  --no-register           no new accounts; the sysop adds them\n"
            "  --accounts-per-address  new accounts from one address in 24 hours (default 3)\n"
            "  --accounts-per-day      new accounts from everywhere in 24 hours (default 20)\n"
+           "  --shared   callers play the game together, each door started with --shared\n"
+           "  --callers  callers who play at once in the shared game, 1-64 (default 8)\n"
            "  account    adds, removes or sets the password of the account NAME (\"First Last\")\n";
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
     ParsedOptions parsed;
     HostOptions o;
+    bool callersGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -48,9 +54,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             o.registration.open = false;
             continue;
         }
+        if (arg == "--shared") {
+            o.shared = true;
+            continue;
+        }
         if (arg != "--address" && arg != "--port" && arg != "--ssh" && arg != "--minutes" &&
             arg != "--game" && arg != "--door" && arg != "--accounts-per-address" &&
-            arg != "--accounts-per-day") {
+            arg != "--accounts-per-day" && arg != "--callers") {
             parsed.message = "zarnhost: unknown option " + arg + "\n" + usageText();
             return parsed;
         }
@@ -81,11 +91,25 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                 return parsed;
             }
             (arg == "--accounts-per-day" ? o.registration.perDay : o.registration.perAddress) = *n;
+        } else if (arg == "--callers") {
+            auto n = number(value, 1, kMostCallers);
+            if (!n) {
+                parsed.message = "zarnhost: --callers takes a number from 1 to " +
+                                 std::to_string(kMostCallers) + "\n";
+                return parsed;
+            }
+            o.callers = *n;
+            callersGiven = true;
         } else if (arg == "--game") {
             o.gameDirectory = value;
         } else {
             o.door = value;
         }
+    }
+    if (callersGiven && !o.shared) {
+        parsed.message =
+            "zarnhost: --callers needs --shared (without it one caller plays at a time)\n";
+        return parsed;
     }
     parsed.options = o;
     return parsed;

@@ -1,4 +1,5 @@
-// The host's command line: where it listens, which game it offers and for how long.
+// The host's command line: where it listens, which game it offers, for how long and to how many
+// callers at once.
 #pragma once
 
 #include <optional>
@@ -9,6 +10,10 @@
 
 namespace vex::host {
 
+// Callers who play at once in the shared game unless --callers says otherwise, and the most.
+inline constexpr int kDefaultCallers = 8;
+inline constexpr int kMostCallers = 64;
+
 struct HostOptions {
     std::string address = "127.0.0.1";
     std::string port = "2323";  // 0: any free port (the log names it)
@@ -17,6 +22,10 @@ struct HostOptions {
     std::string gameDirectory = ".";
     std::string door;  // the zarn program; empty: the one beside zarnhost
     RegistrationLimits registration;
+    // The shared game: up to `callers` callers play at once, each door started with --shared.
+    // Without it one caller plays at a time.
+    bool shared = false;
+    int callers = kDefaultCallers;
 };
 
 // The options, or the message that explains what is wrong (the usage text for --help).

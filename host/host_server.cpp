@@ -56,6 +56,7 @@ HostServer::HostServer(HostOptions options, std::ostream& log)
       log_(log),
       listener_(log_),
       sshListener_(log_),
+      slots_(options_.shared ? options_.callers : 1),
       wrongPasswords_(minutes(10), 1),
       connections_(minutes(1), kConnectionLines) {
     if (options_.door.empty()) options_.door = doorBesideHost();
@@ -129,7 +130,10 @@ bool HostServer::listen() {
     signal(SIGPIPE, SIG_IGN);
 
     log_.line("", "listening on " + listener_.name() + ", game " + options_.gameDirectory + ", " +
-                      std::to_string(options_.minutes) + " minutes per caller");
+                      std::to_string(options_.minutes) + " minutes per caller" +
+                      (options_.shared ? ", shared by up to " + std::to_string(slots_.count()) +
+                                             " callers at once"
+                                       : ""));
     if (ssh_)
         log_.line("", "listening for ssh on " + sshListener_.name() + ", " + ssh_->describeKey());
     return true;

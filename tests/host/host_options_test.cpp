@@ -17,6 +17,7 @@ TEST(HostOptions, DefaultsAndValues) {
     EXPECT_TRUE(none.options->registration.open);
     EXPECT_EQ(none.options->registration.perAddress, 3);
     EXPECT_EQ(none.options->registration.perDay, 20);
+    EXPECT_FALSE(none.options->shared);
 
     auto all = parseOptions({"--address", "::1", "--port", "0", "--ssh", "2222", "--minutes", "12",
                              "--game", "/srv/game", "--door", "/opt/zarn", "--no-register",
@@ -31,6 +32,21 @@ TEST(HostOptions, DefaultsAndValues) {
     EXPECT_FALSE(all.options->registration.open);
     EXPECT_EQ(all.options->registration.perAddress, 0);
     EXPECT_EQ(all.options->registration.perDay, 9999);
+
+    // The shared game: a sensible number of callers unless told, and 1 to 64 when told.
+    struct Shared {
+        std::vector<std::string> args;
+        int callers;
+    };
+    const Shared shared[] = {{{"--shared"}, 8},
+                             {{"--callers", "1", "--shared"}, 1},
+                             {{"--shared", "--callers", "64"}, 64}};
+    for (const Shared& c : shared) {
+        auto parsed = parseOptions(c.args);
+        ASSERT_TRUE(parsed.options) << parsed.message;
+        EXPECT_TRUE(parsed.options->shared);
+        EXPECT_EQ(parsed.options->callers, c.callers);
+    }
 }
 
 TEST(HostOptions, WrongCommandLinesAreExplained) {
@@ -49,6 +65,10 @@ TEST(HostOptions, WrongCommandLinesAreExplained) {
         {"--accounts-per-day", "-1"},
         {"--accounts-per-address", "10000"},
         {"--no-register", "x"},
+        {"--shared", "--callers", "0"},
+        {"--shared", "--callers", "65"},
+        {"--shared", "--callers"},
+        {"--callers", "4"},
     };
     for (const auto& args : wrong) {
         auto parsed = parseOptions(args);

@@ -72,26 +72,41 @@ TEST(LogSummary, TheFirstFewOfAPeriodGetALineTheRestACount) {
 
 TEST(GameSlots, OneNodeAndAFairLine) {
     GameSlots slots(1, 2);
-    EXPECT_EQ(slots.claim(1), 1);
-    EXPECT_EQ(slots.claim(2), 0);
+    EXPECT_EQ(slots.claim(1, "Ann Smith"), 1);
+    EXPECT_EQ(slots.claim(2, "Bob Jones"), 0);
     EXPECT_TRUE(slots.join(2));
     EXPECT_TRUE(slots.join(3));
     EXPECT_TRUE(slots.join(2));   // already in line
     EXPECT_FALSE(slots.join(4));  // the line is full
     EXPECT_EQ(slots.place(3), 2u);
     slots.release(1);
-    EXPECT_EQ(slots.claim(3), 0);  // not first in line
-    EXPECT_EQ(slots.claim(2), 1);
+    EXPECT_EQ(slots.claim(3, "Cy Young"), 0);  // not first in line
+    EXPECT_EQ(slots.claim(2, "Bob Jones"), 1);
     EXPECT_EQ(slots.place(2), 0u);
     EXPECT_EQ(slots.place(3), 1u);
     slots.leave(3);
     slots.release(1);
-    EXPECT_EQ(slots.claim(5), 1);
+    EXPECT_EQ(slots.claim(5, "Di Lane"), 1);
+}
+
+TEST(GameSlots, SeveralNodesKnowWhoseShipsTheyPlay) {
     GameSlots three(3);
-    EXPECT_EQ(three.claim(1), 1);
-    EXPECT_EQ(three.claim(2), 2);
+    EXPECT_EQ(three.claim(1, "Ann Smith"), 1);
+    EXPECT_EQ(three.claim(2, "Bob Jones"), 2);
+    // As the game compares names: case does not count, the whole name does.
+    EXPECT_TRUE(three.inPlay("ann SMITH"));
+    EXPECT_FALSE(three.inPlay("Ann Smit"));
+    EXPECT_FALSE(three.inPlay("Cy Young"));
     three.release(1);
-    EXPECT_EQ(three.claim(3), 1);
+    EXPECT_FALSE(three.inPlay("Ann Smith"));
+    EXPECT_TRUE(three.inPlay("Bob Jones"));
+    EXPECT_EQ(three.claim(3, "Cy Young"), 1);
+    EXPECT_EQ(three.claim(4, "Di Lane"), 3);
+    EXPECT_EQ(three.claim(5, "Ed Wood"), 0);  // all three taken
+    three.release(0);                         // no such node
+    three.release(4);
+    EXPECT_EQ(three.claim(5, "Ed Wood"), 0);
+    EXPECT_TRUE(three.inPlay("Di Lane"));
 }
 
 }  // namespace

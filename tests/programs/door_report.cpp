@@ -1,6 +1,6 @@
-// A stand-in door for the host's tests: shows the caller the drop file it was given and how it
-// was started (its open descriptors, where its standard error goes, the signals ignored and
-// blocked), then waits for Q or the end of its input.
+// A stand-in door for the host's tests: shows the caller how it was started (its arguments, the
+// drop file its last argument names, its open descriptors, where its standard error goes, the
+// signals ignored and blocked), then waits for Q or the end of its input.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -11,9 +11,11 @@
 
 int main(int argc, char** argv) {
     std::ostringstream out;
-    out << "drop file:\r\n";
+    out << "arguments:";
+    for (int i = 1; i < argc; ++i) out << ' ' << argv[i];
+    out << "\r\ndrop file:\r\n";
     if (argc > 1) {
-        std::ifstream drop(argv[1], std::ios::binary);
+        std::ifstream drop(argv[argc - 1], std::ios::binary);
         out << drop.rdbuf();
     }
     out << "descriptors:";
