@@ -1,4 +1,5 @@
-// The host's command line: where it listens, which game it offers and for how long.
+// The host's command line: where it listens, which game it offers and for how long, and the
+// web page beside telnet.
 #include "host/host_options.h"
 
 #include <charconv>
@@ -20,8 +21,11 @@ std::string usageText() {
     return "usage: zarnhost [--address ADDRESS] [--port PORT] [--minutes MINUTES]\n"
            "                [--game DIRECTORY] [--door PROGRAM] [--no-register]\n"
            "                [--accounts-per-address N] [--accounts-per-day N]\n"
+           "                [--web PORT [--web-cert FILE --web-key FILE] [--web-root DIRECTORY]\n"
+           "                 [--web-proxy ADDRESS]]\n"
            "       zarnhost account add|remove|reset NAME [--game DIRECTORY]\n"
-           "Offers the game over telnet, to one caller at a time, each with an account.\n"
+           "Offers the game over telnet (and on a web page), to one caller at a time, each with\n"
+           "an account.\n"
            "  --address  address to listen on (default 127.0.0.1; 0.0.0.0 or :: for all)\n"
            "  --port     TCP port (default 2323; 0 picks a free one)\n"
            "  --minutes  time each caller gets, 1-999 (default 30; the game allows 30 at most)\n"
@@ -30,6 +34,11 @@ std::string usageText() {
            "  --no-register           no new accounts; the sysop adds them\n"
            "  --accounts-per-address  new accounts from one address in 24 hours (default 3)\n"
            "  --accounts-per-day      new accounts from everywhere in 24 hours (default 20)\n"
+           "  --web       also serves the web page on this TCP port (0 picks a free one)\n"
+           "  --web-cert  TLS certificate chain (PEM): HTTPS, and plain HTTP redirects\n"
+           "  --web-key   the certificate's private key (PEM)\n"
+           "  --web-root  the page's files (default: share/vexmoor/web beside zarnhost's bin)\n"
+           "  --web-proxy a reverse proxy's address: its X-Forwarded-For names the caller\n"
            "  account    adds, removes or sets the password of the account NAME (\"First Last\")\n";
 }
 
@@ -47,8 +56,15 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             o.registration.open = false;
             continue;
         }
-        if (arg != "--address" && arg != "--port" && arg != "--minutes" && arg != "--game" &&
-            arg != "--door" && arg != "--accounts-per-address" && arg != "--accounts-per-day") {
+        std::string* web = arg == "--web"         ? &o.web.port
+                           : arg == "--web-cert"  ? &o.web.certificate
+                           : arg == "--web-key"   ? &o.web.key
+                           : arg == "--web-root"  ? &o.web.root
+                           : arg == "--web-proxy" ? &o.web.proxy
+                                                  : nullptr;
+        if (!web && arg != "--address" && arg != "--port" && arg != "--minutes" &&
+            arg != "--game" && arg != "--door" && arg != "--accounts-per-address" &&
+            arg != "--accounts-per-day") {
             parsed.message = "zarnhost: unknown option " + arg + "\n" + usageText();
             return parsed;
         }
@@ -57,7 +73,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             return parsed;
         }
         const std::string& value = args[++i];
-        if (arg == "--address") {
+        if (web) {
+            if (web == &o.web.port && !number(value, 0, 65535)) {
+                parsed.message = "zarnhost: --web takes a port number from 0 to 65535\n";
+                return parsed;
+            }
+            *web = value;
+        } else if (arg == "--address") {
             o.address = value;
         } else if (arg == "--port") {
             if (!number(value, 0, 65535)) {
@@ -84,6 +106,15 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         } else {
             o.door = value;
         }
+    }
+    if (o.web.certificate.empty() != o.web.key.empty()) {
+        parsed.message = "zarnhost: --web-cert and --web-key go together\n";
+        return parsed;
+    }
+    bool webDetails = !o.web.certificate.empty() || !o.web.root.empty() || !o.web.proxy.empty();
+    if (o.web.port.empty() && webDetails) {
+        parsed.message = "zarnhost: the --web-... options need --web PORT\n";
+        return parsed;
     }
     parsed.options = o;
     return parsed;

@@ -1,4 +1,5 @@
-// The host's command line: where it listens, which game it offers and for how long.
+// The host's command line: where it listens, which game it offers and for how long, and the
+// web page beside telnet.
 #pragma once
 
 #include <optional>
@@ -9,6 +10,16 @@
 
 namespace vex::host {
 
+// The web page and its WebSocket, served when a port is given: plain HTTP, or HTTPS with a
+// certificate and key (plain HTTP on the same port then only redirects).
+struct WebOptions {
+    std::string port;  // empty: no web page; 0: any free port (the log names it)
+    std::string certificate;
+    std::string key;
+    std::string root;   // the page's files; empty: share/vexmoor/web beside zarnhost's bin
+    std::string proxy;  // a reverse proxy's address, whose X-Forwarded-For names the caller
+};
+
 struct HostOptions {
     std::string address = "127.0.0.1";
     std::string port = "2323";  // 0: any free port (the log names it)
@@ -16,6 +27,7 @@ struct HostOptions {
     std::string gameDirectory = ".";
     std::string door;  // the zarn program; empty: the one beside zarnhost
     RegistrationLimits registration;
+    WebOptions web;
 };
 
 // The options, or the message that explains what is wrong (the usage text for --help).

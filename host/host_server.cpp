@@ -1,6 +1,6 @@
-// The host: one poll loop over the listener, the callers' sessions, the password worker and the
-// links being closed. It checks its game and door at start-up, limits the callers at the login
-// per address and overall, and sums up floods in its log.
+// The host: one poll loop over the listener, the web page's server, the callers' sessions, the
+// password worker and the links being closed. It checks its game and door at start-up, limits
+// the callers at the login per address and overall, and sums up floods in its log.
 #include "host/host_server.h"
 
 #include <limits.h>
@@ -42,13 +42,13 @@ std::optional<std::string> absolute(const std::string& path) {
 
 }  // namespace
 
-std::string doorBesideHost() {
+std::string besideHost(const std::string& path) {
     char buf[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "zarn";
+    if (n <= 0) return path;
     std::string self(buf, static_cast<std::size_t>(n));
     std::size_t slash = self.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/zarn";
+    return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" + path;
 }
 
 HostServer::HostServer(HostOptions options, std::ostream& log)
@@ -57,7 +57,8 @@ HostServer::HostServer(HostOptions options, std::ostream& log)
       listener_(log_),
       wrongPasswords_(minutes(10), 1),
       connections_(minutes(1), kConnectionLines) {
-    if (options_.door.empty()) options_.door = doorBesideHost();
+    if (options_.door.empty()) options_.door = besideHost("zarn");
+    if (options_.web.root.empty()) options_.web.root = besideHost("../share/vexmoor/web");
 }
 
 HostServer::~HostServer() {
@@ -111,6 +112,10 @@ bool HostServer::listen() {
                                                     SteadyClock::now() + kCloseGrace);
                                  }});
     if (!listener_.open(options_.address, options_.port)) return false;
+    if (!options_.web.port.empty()) {
+        web_.emplace(options_.web, options_.gameDirectory + "/SCORES.DAT", log_);
+        if (!web_->open(options_.address)) return false;
+    }
 
     sigset_t mask;
     sigemptyset(&mask);
@@ -121,6 +126,7 @@ bool HostServer::listen() {
 
     log_.line("", "listening on " + listener_.name() + ", game " + options_.gameDirectory + ", " +
                       std::to_string(options_.minutes) + " minutes per caller");
+    if (web_) log_.line("", "web page on " + web_->url());
     return true;
 }
 
@@ -129,8 +135,12 @@ int HostServer::run() {
         PollSet poll;
         poll.watch(signalFd_, POLLIN, [this](short) { readSignals(); });
         poll.watch(passwords_.fd(), POLLIN, [this](short) { deliverAnswers(); });
-        listener_.watch(poll, SteadyClock::now(),
-                        [this](Accepted caller) { admit(std::move(caller)); });
+        listener_.watch(poll, SteadyClock::now(), [this](Accepted c) {
+            admit(std::make_unique<TelnetLink>(c.fd, c.address, c.peer));
+        });
+        if (web_)
+            web_->watch(poll, SteadyClock::now(),
+                        [this](std::unique_ptr<CallerLink> link) { admit(std::move(link)); });
         for (auto& session : sessions_) session->watch(poll);
         farewells_.watch(poll);
         std::string error;
@@ -154,6 +164,7 @@ void HostServer::readSignals() {
         stopping_ = true;
         log_.line("", "stopping on signal " + std::to_string(info.ssi_signo));
         listener_.close();
+        if (web_) web_->close();
         for (auto& session : sessions_) session->stop("the host was stopped");
     }
 }
@@ -166,6 +177,7 @@ void HostServer::deliverAnswers() {
 
 void HostServer::report(SteadyClock::time_point now) {
     listener_.report(now);
+    if (web_) web_->report(now);
     for (const auto& [none, count] : connections_.due(now))
         log_.line("", std::to_string(count) + " more connection" + (count == 1 ? "" : "s") +
                           " in the last minute, not logged one by one");
@@ -175,20 +187,20 @@ void HostServer::report(SteadyClock::time_point now) {
     guesses_.forget(now);
 }
 
-void HostServer::admit(Accepted caller) {
+void HostServer::admit(std::unique_ptr<CallerLink> link) {
     auto now = SteadyClock::now();
     bool logged = connections_.note("", now);
-    if (logged) log_.line(caller.peer, "connected");
-    auto link = std::make_unique<TelnetLink>(caller.fd, caller.address, caller.peer);
-    auto fromAddress = std::count_if(sessions_.begin(), sessions_.end(),
-                                     [&](const auto& s) { return s->address() == caller.address; });
+    if (logged) log_.line(link->peer(), std::string("connected over ") + link->transport());
+    auto fromAddress = std::count_if(sessions_.begin(), sessions_.end(), [&](const auto& s) {
+        return s->address() == link->address();
+    });
     auto beforeGame = std::count_if(sessions_.begin(), sessions_.end(),
                                     [](const auto& s) { return s->beforeGame(); });
     if (static_cast<std::size_t>(fromAddress) >= kPerAddress) {
-        if (logged) log_.line(caller.peer, "refused: too many connections from this address");
+        if (logged) log_.line(link->peer(), "refused: too many connections from this address");
         turnAway(std::move(link), kTooManyFromAddress);
     } else if (static_cast<std::size_t>(beforeGame) >= kBeforeGame) {
-        if (logged) log_.line(caller.peer, "refused: too many callers at the login");
+        if (logged) log_.line(link->peer(), "refused: too many callers at the login");
         turnAway(std::move(link), kTooManyAtLogin);
     } else {
         sessions_.push_back(

@@ -1,6 +1,6 @@
-// The host: one poll loop over the listener, the callers' sessions, the password worker and the
-// links being closed. It checks its game and door at start-up, limits the callers at the login
-// per address and overall, and sums up floods in its log.
+// The host: one poll loop over the listener, the web page's server, the callers' sessions, the
+// password worker and the links being closed. It checks its game and door at start-up, limits
+// the callers at the login per address and overall, and sums up floods in its log.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "host/farewells.h"
 #include "host/host_context.h"
 #include "host/listener.h"
+#include "host/web_server.h"
 
 namespace vex::host {
 
@@ -38,7 +39,7 @@ class HostServer {
 
   private:
     bool checkPaths();
-    void admit(Accepted caller);
+    void admit(std::unique_ptr<CallerLink> link);
     // Tells the caller message and lets it go.
     void turnAway(std::unique_ptr<CallerLink> link, const std::string& message);
     void readSignals();
@@ -53,6 +54,7 @@ class HostServer {
     GuessLimiter guesses_;
     LogSummary wrongPasswords_;
     LogSummary connections_;
+    std::optional<WebServer> web_;
     Farewells farewells_;
     std::optional<NodeDirectories> nodes_;
     std::optional<AccountStore> accounts_;
@@ -63,7 +65,7 @@ class HostServer {
     std::vector<std::unique_ptr<CallerSession>> sessions_;
 };
 
-// The game program beside the running zarnhost.
-std::string doorBesideHost();
+// path taken from the directory of the running zarnhost ("zarn": the game beside it).
+std::string besideHost(const std::string& path);
 
 }  // namespace vex::host

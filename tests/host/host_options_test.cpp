@@ -16,6 +16,7 @@ TEST(HostOptions, DefaultsAndValues) {
     EXPECT_TRUE(none.options->registration.open);
     EXPECT_EQ(none.options->registration.perAddress, 3);
     EXPECT_EQ(none.options->registration.perDay, 20);
+    EXPECT_EQ(none.options->web.port, "");
 
     auto all = parseOptions({"--address", "::1", "--port", "0", "--minutes", "12", "--game",
                              "/srv/game", "--door", "/opt/zarn", "--no-register",
@@ -29,6 +30,15 @@ TEST(HostOptions, DefaultsAndValues) {
     EXPECT_FALSE(all.options->registration.open);
     EXPECT_EQ(all.options->registration.perAddress, 0);
     EXPECT_EQ(all.options->registration.perDay, 9999);
+
+    auto web = parseOptions({"--web", "8080", "--web-cert", "c.pem", "--web-key", "k.pem",
+                             "--web-root", "/srv/page", "--web-proxy", "127.0.0.1"});
+    ASSERT_TRUE(web.options) << web.message;
+    EXPECT_EQ(web.options->web.port, "8080");
+    EXPECT_EQ(web.options->web.certificate, "c.pem");
+    EXPECT_EQ(web.options->web.key, "k.pem");
+    EXPECT_EQ(web.options->web.root, "/srv/page");
+    EXPECT_EQ(web.options->web.proxy, "127.0.0.1");
 }
 
 TEST(HostOptions, WrongCommandLinesAreExplained) {
@@ -45,6 +55,11 @@ TEST(HostOptions, WrongCommandLinesAreExplained) {
         {"--accounts-per-day", "-1"},
         {"--accounts-per-address", "10000"},
         {"--no-register", "x"},
+        {"--web", "http"},
+        {"--web", "8080", "--web-cert", "c.pem"},
+        {"--web", "8080", "--web-key", "k.pem"},
+        {"--web-root", "/srv/page"},
+        {"--web-cert", "c.pem", "--web-key", "k.pem"},
     };
     for (const auto& args : wrong) {
         auto parsed = parseOptions(args);

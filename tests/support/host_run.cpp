@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/support/door_fixture.h"
+#include "tests/support/web_client.h"
 
 namespace vex::test {
 
@@ -88,8 +89,8 @@ void Client::readSome(int ms) {
     }
 }
 
-bool logIn(Client& c, const std::string& first, const std::string& last,
-           const std::string& password) {
+template <class C>
+bool logIn(C& c, const std::string& first, const std::string& last, const std::string& password) {
     std::size_t from = c.received().size();
     if (!c.readUntil(kFirstPrompt, 20s, from)) {
         ADD_FAILURE() << "no first-name question: " << visible(c.received());
@@ -113,6 +114,9 @@ bool logIn(Client& c, const std::string& first, const std::string& last,
     }
     return true;
 }
+
+template bool logIn(Client&, const std::string&, const std::string&, const std::string&);
+template bool logIn(WebClient&, const std::string&, const std::string&, const std::string&);
 
 int numberAfter(const std::string& text, const std::string& mark, std::size_t from) {
     std::size_t at = text.find(mark, from);
