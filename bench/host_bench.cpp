@@ -1,5 +1,6 @@
-// Times zarnhost on loopback: a key's round trip through the host and a door, and how a full
-// screen reaches the client (TCP data segments, receive calls, first to last byte).
+// Times zarnhost on loopback: a key's round trip through the host and a door, over telnet and
+// over the web page's WebSocket, how a full screen reaches the client (TCP data segments, receive
+// calls, first to last byte), and the size of the web page.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/tcp.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,11 @@ using Clock = std::chrono::steady_clock;
 struct Host {
     pid_t pid = -1;
     int port = 0;
+    int webPort = 0;
 };
+
+// The page's files, as the optimised build gathers them.
+const std::string kPage = std::string(VEX_BIN_DIR) + "/../share/vexmoor/web";
 
 Host startHost(const std::string& door, const std::string& game) {
     int fds[2];
@@ -35,13 +41,14 @@ Host startHost(const std::string& door, const std::string& game) {
         dup2(fds[1], STDERR_FILENO);
         std::string host = std::string(VEX_BIN_DIR) + "/zarnhost";
         execl(host.c_str(), host.c_str(), "--port", "0", "--game", game.c_str(), "--door",
-              door.c_str(), static_cast<char*>(nullptr));
+              door.c_str(), "--web", "0", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
     std::string log;
     char buf[512];
-    while (log.find('\n') == std::string::npos) {
+    while (log.find("web page on") == std::string::npos ||
+           log.find('\n', log.find("web page on")) == std::string::npos) {
         ssize_t n = read(fds[0], buf, sizeof buf);
         if (n <= 0) break;
         log.append(buf, static_cast<std::size_t>(n));
@@ -52,6 +59,8 @@ Host startHost(const std::string& door, const std::string& game) {
         std::exit(1);
     }
     h.port = std::atoi(log.c_str() + at + 10);
+    at = log.find("http://127.0.0.1:");
+    if (at != std::string::npos) h.webPort = std::atoi(log.c_str() + at + 17);
     // Keep draining the log so the host never blocks on it.
     if (fork() == 0) {
         while (read(fds[0], buf, sizeof buf) > 0) {
@@ -101,39 +110,95 @@ double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-void logIn(int fd) {
+// The caller's side of a connection: telnet bytes as they are, or, on the web page's
+// WebSocket, each send in one masked binary frame (the host's frames come back unmasked, a
+// key's echo as the three bytes 82h 01h key).
+struct Line {
+    int fd;
+    bool web;
+
+    void send(const std::string& keys) const {
+        std::string bytes = keys;
+        if (web) {
+            const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+            bytes =
+                std::string("\x82") + static_cast<char>(0x80 | keys.size()) + std::string(mask, 4);
+            for (std::size_t i = 0; i < keys.size(); ++i) bytes += keys[i] ^ mask[i % 4];
+        }
+        ::send(fd, bytes.data(), bytes.size(), 0);
+    }
+    std::string echoOf(char key) const {
+        return web ? std::string("\x82\x01") + key : std::string(1, key);
+    }
+};
+
+Line openWeb(int port) {
+    int fd = connectTo(port);
+    std::string host = "127.0.0.1:" + std::to_string(port);
+    std::string request = "GET /play HTTP/1.1\r\nHost: " + host +
+                          "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                          "Sec-WebSocket-Version: 13\r\nOrigin: http://" +
+                          host + "\r\nSec-WebSocket-Protocol: vexmoor\r\n\r\n";
+    ::send(fd, request.data(), request.size(), 0);
     std::string got;
-    readUntil(fd, got, "first name? ");
-    send(fd, "Bench\r\n", 7, 0);
-    readUntil(fd, got, "last name? ");
-    send(fd, "Mark\r\n", 6, 0);
-    readUntil(fd, got, "(Y/N)? ");
+    readUntil(fd, got, "\r\n\r\n");
+    if (got.rfind("HTTP/1.1 101 ", 0) != 0) {
+        std::fprintf(stderr, "no WebSocket: %s\n", got.c_str());
+        std::exit(1);
+    }
+    return {fd, true};
+}
+
+// Logs in as Bench Mark (the account is made the first time) up to the colour question.
+void logIn(const Line& line) {
+    const std::string password = "bench password";
+    std::string got;
+    readUntil(line.fd, got, "first name? ");
+    line.send("Bench\r\n");
+    readUntil(line.fd, got, "last name? ");
+    line.send("Mark\r\n");
+    readUntil(line.fd, got, "assword: ");
+    line.send(password + "\r\n");
+    if (got.find("New password: ") != std::string::npos) {
+        readUntil(line.fd, got, "again: ");
+        line.send(password + "\r\n");
+    }
+    readUntil(line.fd, got, "(Y/N)? ");
+}
+
+// Round trips of single keys through the echo door, sorted.
+std::vector<double> keyRoundTrips(const Line& line, int keys) {
+    std::vector<double> times;
+    for (int i = 0; i < keys; ++i) {
+        char key = static_cast<char>('a' + i % 26);
+        std::string echo;
+        auto start = Clock::now();
+        line.send(std::string(1, key));
+        readUntil(line.fd, echo, line.echoOf(key));
+        times.push_back(ms(Clock::now() - start));
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+void printRoundTrips(const char* how, const std::vector<double>& times) {
+    std::printf(
+        "key round trip %s through zarnhost and a door (%zu keys): median %.3f ms, "
+        "99th percentile %.3f ms, worst %.3f ms\n",
+        how, times.size(), times[times.size() / 2], times[times.size() * 99 / 100], times.back());
 }
 
 void benchRelay(const std::string& game) {
     Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game);
-    int fd = connectTo(host.port);
-    logIn(fd);
-    send(fd, "y", 1, 0);
+    Line telnet{connectTo(host.port), false};
+    logIn(telnet);
+    telnet.send("y");
     std::string got;
-    readUntil(fd, got, "Y\r\n");
+    readUntil(telnet.fd, got, "Y\r\n");
+    printRoundTrips("over telnet", keyRoundTrips(telnet, 2000));
 
-    // Key round trips.
-    std::vector<double> times;
-    for (int i = 0; i < 2000; ++i) {
-        char key = static_cast<char>('a' + i % 26);
-        std::string echo;
-        auto start = Clock::now();
-        send(fd, &key, 1, 0);
-        readUntil(fd, echo, std::string(1, key));
-        times.push_back(ms(Clock::now() - start));
-    }
-    std::sort(times.begin(), times.end());
-    std::printf(
-        "key round trip through zarnhost and a door (%zu keys): median %.3f ms, "
-        "99th percentile %.3f ms, worst %.3f ms\n",
-        times.size(), times[times.size() / 2], times[times.size() * 99 / 100], times.back());
-
+    int fd = telnet.fd;
     // Full screens.
     const std::string last = std::string(78, 'X') + "\r\n";
     unsigned worstSegments = 0;
@@ -161,7 +226,54 @@ void benchRelay(const std::string& game) {
         "call(s) per screen, first to last byte at most %.3f ms\n",
         screens, worstSegments, worstCalls, worstSpread);
     send(fd, "Q", 1, 0);
+    char rest[4096];
+    while (recv(fd, rest, sizeof rest, 0) > 0) {
+    }
     close(fd);
+
+    // The same keys from the web page, once the telnet caller has let go of the game.
+    Line web = openWeb(host.webPort);
+    logIn(web);
+    web.send("y");
+    got.clear();
+    readUntil(web.fd, got, "Y\r\n");
+    printRoundTrips("over the WebSocket", keyRoundTrips(web, 2000));
+    web.send("Q");
+    close(web.fd);
+    kill(host.pid, SIGTERM);
+    waitpid(host.pid, nullptr, 0);
+}
+
+// Everything the page loads, fetched from the host: each of its files, and the sum.
+void benchPage(const std::string& game) {
+    Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(kPage))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    std::size_t total = 0;
+    std::string sizes;
+    for (const std::string& file : files) {
+        int fd = connectTo(host.webPort);
+        std::string request = "GET /" + file +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                              "Connection: close\r\n\r\n";
+        ::send(fd, request.data(), request.size(), 0);
+        std::string response;
+        char buf[65536];
+        for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;)
+            response.append(buf, static_cast<std::size_t>(n));
+        close(fd);
+        std::size_t body = response.find("\r\n\r\n");
+        if (response.rfind("HTTP/1.1 200 ", 0) != 0 || body == std::string::npos) {
+            std::fprintf(stderr, "the page's %s was not served\n", file.c_str());
+            std::exit(1);
+        }
+        std::size_t bytes = response.size() - body - 4;
+        total += bytes;
+        sizes += (sizes.empty() ? "" : ", ") + file + " " + std::to_string(bytes);
+    }
+    std::printf("the web page: %zu bytes in %zu files (%s)\n", total, files.size(), sizes.c_str());
     kill(host.pid, SIGTERM);
     waitpid(host.pid, nullptr, 0);
 }
@@ -171,7 +283,7 @@ void benchGameStart(const std::string& game) {
     std::vector<double> times;
     for (int i = 0; i < 20; ++i) {
         int fd = connectTo(host.port);
-        logIn(fd);
+        logIn({fd, false});
         std::string got;
         auto start = Clock::now();
         send(fd, "y", 1, 0);
@@ -197,6 +309,7 @@ int main() {
     if (!mkdtemp(dir)) return 1;
     benchRelay(dir);
     benchGameStart(dir);
+    benchPage(dir);
     std::string cleanup = std::string("rm -rf ") + dir;
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

@@ -217,6 +217,39 @@ TEST(ZarnhostWeb, AWebCallerWaitsInLineBehindATelnetCaller) {
     EXPECT_TRUE(run.noDoorLeft());
 }
 
+TEST(ZarnhostWeb, BehindAProxyEachCallerIsKnownByTheAddressTheProxyForwards) {
+    HostRun run(kReportDoor, {"--web", "0", "--web-proxy", "127.0.0.1"});
+    int port = webPort(run);
+    ASSERT_NE(port, 0) << run.host->log();
+    auto through = [&](const std::string& address, const std::string& from = "") {
+        return std::make_unique<WebClient>(
+            port, from,
+            upgradeRequest(port, ownOrigin(port), "vexmoor",
+                           "X-Forwarded-For: 10.9.9.9, " + address + "\r\n"));
+    };
+    // Ten callers through the proxy, each from an address of its own, are all served (the limits
+    // per address do not count the proxy's), and five from one address are limited as telnet
+    // callers from one address are.
+    std::vector<std::unique_ptr<WebClient>> callers;
+    for (int i = 1; i <= 10; ++i) {
+        callers.push_back(through("203.0.113." + std::to_string(i)));
+        EXPECT_TRUE(callers.back()->readUntil(kFirstPrompt)) << callers.back()->head();
+    }
+    for (int i = 0; i < 5; ++i) callers.push_back(through("198.51.100.7"));
+    for (int i = 10; i < 14; ++i) EXPECT_TRUE(callers[i]->readUntil(kFirstPrompt));
+    EXPECT_TRUE(callers[14]->readToEnd());
+    EXPECT_EQ(callers[14]->received(),
+              "\r\nVexmoor: too many connections from your address. Please try again later.\r\n");
+    EXPECT_TRUE(run.logged(" 203.0.113.10 via 127.0.0.1:"));
+    EXPECT_TRUE(run.logged(" 198.51.100.7 via 127.0.0.1:"));
+    EXPECT_TRUE(run.logged("refused: too many connections from this address"));
+    // Anyone else's X-Forwarded-For is not believed.
+    auto other = through("192.0.2.1", "127.0.0.2");
+    EXPECT_TRUE(other->readUntil(kFirstPrompt));
+    EXPECT_TRUE(run.logged(" 127.0.0.2:"));
+    EXPECT_EQ(run.host->log().find("192.0.2.1"), std::string::npos);
+}
+
 // A door that writes without end (the drop file's path, over and over).
 const std::string kChattyDoor = "/usr/bin/yes";
 

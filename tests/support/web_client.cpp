@@ -46,14 +46,15 @@ std::string ownOrigin(int port) {
     return "http://127.0.0.1:" + std::to_string(port);
 }
 
-std::string upgradeRequest(int port, const std::string& origin, const std::string& protocol) {
+std::string upgradeRequest(int port, const std::string& origin, const std::string& protocol,
+                           const std::string& more) {
     std::string request = "GET /play HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                           "Sec-WebSocket-Key: " +
                           kKey + "\r\nSec-WebSocket-Version: 13\r\n";
     if (!origin.empty()) request += "Origin: " + origin + "\r\n";
     if (!protocol.empty()) request += "Sec-WebSocket-Protocol: " + protocol + "\r\n";
-    return request + "\r\n";
+    return request + more + "\r\n";
 }
 
 std::string httpExchange(int port, const std::string& request, const std::string& from,

@@ -23,9 +23,9 @@ std::string frame(int opcode, std::string_view payload, bool fin = true, bool ma
                   std::optional<std::uint64_t> claimed = std::nullopt);
 
 // The opening request of a WebSocket from the page at origin (empty: no Origin header), asking
-// for protocol (empty: none).
+// for protocol (empty: none), with more header lines (each ending in CR LF).
 std::string upgradeRequest(int port, const std::string& origin,
-                           const std::string& protocol = "vexmoor");
+                           const std::string& protocol = "vexmoor", const std::string& more = "");
 // The page's own origin on the loopback port.
 std::string ownOrigin(int port);
 
