@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -40,6 +41,16 @@ bool writeAll(int fd, const std::string& bytes) {
 [[noreturn]] void runChild(int slave, pid_t parent, const char* dir, const char* program,
                            const char* drop) {
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    // The C library keeps the first real-time signals for itself and will not set them, but a
+    // parent may have left them ignored (make does): the kernel sets them.
+    struct {
+        void (*handler)(int);
+        unsigned long flags;
+        void (*restorer)();
+        unsigned long mask;
+    } byDefault{SIG_DFL, 0, nullptr, 0};
+    for (int sig = __SIGRTMIN; sig < SIGRTMIN; ++sig)
+        syscall(SYS_rt_sigaction, sig, &byDefault, nullptr, sizeof byDefault.mask);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -149,7 +149,12 @@ int HostServer::run() {
             return 1;
         }
         auto now = SteadyClock::now();
-        for (auto& session : sessions_) session->step(now);
+        for (auto& session : sessions_) {
+            // Stopped after the round, not in the signal's handler: a later handler of the
+            // round may still use the session's link.
+            if (stopping_) session->stop("the host was stopped");
+            session->step(now);
+        }
         std::erase_if(sessions_, [](const auto& session) { return session->over(); });
         farewells_.sweep(now);
         report(now);
@@ -165,7 +170,6 @@ void HostServer::readSignals() {
         log_.line("", "stopping on signal " + std::to_string(info.ssi_signo));
         listener_.close();
         if (web_) web_->close();
-        for (auto& session : sessions_) session->stop("the host was stopped");
     }
 }
 

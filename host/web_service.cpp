@@ -124,11 +124,18 @@ bool WebService::start(std::string& error) {
         info.ssl_cert_filepath = settings_.certificate.c_str();
         info.ssl_private_key_filepath = settings_.key.c_str();
     }
+    // The vhost (which loads the certificate) is made on its own, so that a certificate that
+    // will not load leaves a context that can be destroyed in full.
+    info.options |= LWS_SERVER_OPTION_EXPLICIT_VHOSTS;
     context_ = lws_create_context(&info);
-    vhost_ = context_ ? lws_get_vhost_by_name(context_, "zarnhost") : nullptr;
+    vhost_ = context_ ? lws_create_vhost(context_, &info) : nullptr;
     if (!vhost_) {
         error = "the web server cannot start";
-        for (const auto& [peer, text] : bridge_->takeLogLines()) error += "; " + text;
+        const char* separator = ": ";
+        for (const auto& [peer, text] : bridge_->takeLogLines()) {
+            error += separator + text.substr(text.find(": ") + 2);
+            separator = "; ";
+        }
         if (context_) lws_context_destroy(context_);
         context_ = nullptr;
         logBridge.store(nullptr);
@@ -178,12 +185,13 @@ void WebService::adoptHanded() {
 }
 
 void WebService::serviceChannels() {
-    for (const auto& [key, connection] : connections_) {
-        if (!connection->channel) continue;
-        if (connection->channel->dropped()) {
-            lws_set_timeout(connection->wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
-        } else if (connection->channel->waiting()) {
-            lws_callback_on_writable(connection->wsi);
+    for (const auto& entry : connections_) {
+        const Connection& connection = *entry.second;
+        if (!connection.channel) continue;
+        if (connection.channel->dropped()) {
+            lws_set_timeout(connection.wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
+        } else if (connection.channel->waiting()) {
+            lws_callback_on_writable(connection.wsi);
         }
     }
 }

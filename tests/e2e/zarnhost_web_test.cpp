@@ -86,6 +86,41 @@ TEST(ZarnhostWeb, ABrowserPlaysAGameOverHttpAndHttps) {
     }
 }
 
+TEST(ZarnhostWeb, AHostThatCannotServeThePageDoesNotStart) {
+    TempDir empty, keys;
+    keys.write("cert.pem", "not a certificate\n");
+    HostRun busy(kReportDoor, {"--web", "0"});
+    const std::string busyPort = std::to_string(webPort(busy));
+    struct Case {
+        std::vector<std::string> options;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {{"--web-root", "/nonexistent"},
+         "cannot serve the web page from /nonexistent: No such file or directory"},
+        {{"--web-root", empty.path()},
+         "cannot serve the web page from " + empty.path() + ": no index.html in it"},
+        {{"--web-cert", keys.file("cert.pem"), "--web-key", keys.file("cert.pem")},
+         "the web server cannot start: problem getting cert '" + keys.file("cert.pem") + "'"},
+        {{"--web-cert", keys.file("none.pem"), "--web-key", keys.file("none.pem")},
+         "the web server cannot start: problem getting cert"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        std::vector<std::string> options = {"--web", "0"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        HostRun run(kReportDoor, options);
+        EXPECT_EQ(run.host->wait(), 1);
+        EXPECT_NE(run.host->log().find(c.logged), std::string::npos) << run.host->log();
+        EXPECT_EQ(run.host->log().find("listening on"), std::string::npos);
+    }
+    HostRun taken(kReportDoor, {"--web", busyPort});
+    EXPECT_EQ(taken.host->wait(), 1);
+    EXPECT_NE(taken.host->log().find("cannot listen on 127.0.0.1 port " + busyPort),
+              std::string::npos)
+        << taken.host->log();
+}
+
 // The status line and, for a 200, the content type of a response.
 std::string statusOf(const std::string& response) {
     std::string status = response.substr(0, response.find("\r\n"));
