@@ -8,7 +8,7 @@ const PIECE = 1024;
 const status = document.getElementById('status');
 const term = new Terminal({
     cols: 80,
-    rows: 25,
+    rows: 24,
     cursorBlink: true,
     fontFamily: 'monospace',
     theme: {

@@ -82,6 +82,11 @@ TEST(ZarnhostWeb, ABrowserPlaysAGameOverHttpAndHttps) {
             EXPECT_EQ(plain.rfind("HTTP/1.1 301 ", 0), 0u) << plain;
             EXPECT_NE(plain.find("\r\nlocation: " + url + "\r\n"), std::string::npos) << plain;
             EXPECT_EQ(plain.find("ranking"), std::string::npos) << plain;
+            // A TLS record that is no handshake: a TLS alert (record type 21), and the end.
+            std::string record = std::string("\x16\x03\x01\x02\x00", 5) + std::string(512, '\x7f');
+            std::string alert = httpExchange(port, record);
+            EXPECT_EQ(alert.substr(0, 1), "\x15") << visible(alert);
+            EXPECT_TRUE(running(run.host->pid()));
         }
     }
 }
