@@ -17,7 +17,6 @@
 #include "host/listener.h"
 
 struct lws_context;
-struct lws;
 
 namespace vex::host {
 

@@ -4,11 +4,9 @@
 #include "host/web_service.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "host/scores_page.h"
 #include "host/web_request.h"
