@@ -1,9 +1,10 @@
-// Measures zarnhost on loopback: a key's round trip through the host and a door, over telnet and
-// over ssh, how a full screen reaches a telnet client (TCP data segments, receive calls, first to
-// last byte), how long an ssh caller waits from connecting to the first question, the time a
-// login's password check takes, the host's memory and descriptors before, under and after 200
-// connections, its CPU time and log while it is out of descriptors, and the game's prompt
-// through the host in shared mode while other callers play.
+// Measures zarnhost on loopback: a key's round trip through the host and a door, over telnet, over
+// ssh and over the web page's WebSocket, how a full screen reaches a telnet client (TCP data
+// segments, receive calls, first to last byte), how long an ssh caller waits from connecting to
+// the first question, the size of the web page, the time a login's password check takes, the
+// host's memory and descriptors before, under and after 200 connections, its CPU time and log
+// while it is out of descriptors, and the game's prompt through the host in shared mode while
+// other callers play.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <libssh/libssh.h>
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -44,10 +46,14 @@ struct Host {
     pid_t pid = -1;
     int port = 0;
     int sshPort = 0;
+    int webPort = 0;
     std::string log;  // the file its standard error goes to
 };
 
 const char kPassword[] = "bench password";
+
+// The page's files, as the optimised build gathers them.
+const std::string kPage = std::string(VEX_BIN_DIR) + "/../share/vexmoor/web";
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -63,7 +69,10 @@ int portAfter(const std::string& log, const std::string& mark) {
 // A zarnhost on a free port serving game with door, and the options in extra.
 Host startHost(const std::string& door, const std::string& game,
                std::vector<std::string> extra = {}) {
-    const bool ssh = std::find(extra.begin(), extra.end(), "--ssh") != extra.end();
+    auto given = [&](const char* option) {
+        return std::find(extra.begin(), extra.end(), option) != extra.end();
+    };
+    const bool ssh = given("--ssh"), web = given("--web");
     Host h;
     h.log = game + "/host.log";
     std::string host = std::string(VEX_BIN_DIR) + "/zarnhost";
@@ -80,14 +89,18 @@ Host startHost(const std::string& door, const std::string& game,
         _exit(127);
     }
     std::string log;
-    const std::string last = ssh ? "listening for ssh on 127.0.0.1:" : "listening on 127.0.0.1:";
+    // The line the host logs last at its start.
+    const std::string last = web   ? "web page on "
+                             : ssh ? "listening for ssh on 127.0.0.1:"
+                                   : "listening on 127.0.0.1:";
     for (int i = 0; i < 500 && log.find('\n', log.find(last)) == std::string::npos; ++i) {
         usleep(10000);
         log = fileText(h.log);
     }
     h.port = portAfter(log, "listening on 127.0.0.1:");
     h.sshPort = portAfter(log, "listening for ssh on 127.0.0.1:");
-    if (h.port == 0 || (ssh && h.sshPort == 0)) {
+    h.webPort = portAfter(log, "web page on http://127.0.0.1:");
+    if (h.port == 0 || (ssh && h.sshPort == 0) || (web && h.webPort == 0)) {
         std::fprintf(stderr, "zarnhost did not start: %s\n", log.c_str());
         std::exit(1);
     }
@@ -176,26 +189,90 @@ void printTimes(const char* what, std::vector<double> times) {
                 times.back());
 }
 
-void benchRelay(const std::string& game) {
-    Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game);
-    int fd = connectTo(host.port);
-    logIn(fd);
-    send(fd, "y", 1, 0);
-    std::string got;
-    readUntil(fd, got, "Y\r\n");
+// The caller's side of a connection: telnet bytes as they are, or, on the web page's
+// WebSocket, each send in one masked binary frame (the host's frames come back unmasked, a
+// key's echo as the three bytes 82h 01h key).
+struct Line {
+    int fd;
+    bool web;
 
-    // Key round trips.
+    void send(const std::string& keys) const {
+        std::string bytes = keys;
+        if (web) {
+            const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+            bytes =
+                std::string("\x82") + static_cast<char>(0x80 | keys.size()) + std::string(mask, 4);
+            for (std::size_t i = 0; i < keys.size(); ++i) bytes += keys[i] ^ mask[i % 4];
+        }
+        ::send(fd, bytes.data(), bytes.size(), 0);
+    }
+    std::string echoOf(char key) const {
+        return web ? std::string("\x82\x01") + key : std::string(1, key);
+    }
+};
+
+Line openWeb(int port) {
+    int fd = connectTo(port);
+    std::string host = "127.0.0.1:" + std::to_string(port);
+    std::string request = "GET /play HTTP/1.1\r\nHost: " + host +
+                          "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                          "Sec-WebSocket-Version: 13\r\nOrigin: http://" +
+                          host + "\r\nSec-WebSocket-Protocol: vexmoor\r\n\r\n";
+    ::send(fd, request.data(), request.size(), 0);
+    std::string got;
+    readUntil(fd, got, "\r\n\r\n");
+    if (got.rfind("HTTP/1.1 101 ", 0) != 0) {
+        std::fprintf(stderr, "no WebSocket: %s\n", got.c_str());
+        std::exit(1);
+    }
+    return {fd, true};
+}
+
+// Logs in over the line as Bench Mark (the account is made the first time) up to the colour
+// question.
+void logIn(const Line& line) {
+    const std::string password = kPassword;
+    std::string got;
+    readUntil(line.fd, got, "first name? ");
+    line.send("Bench\r\n");
+    readUntil(line.fd, got, "last name? ");
+    line.send("Mark\r\n");
+    readUntil(line.fd, got, "assword: ");
+    line.send(password + "\r\n");
+    if (got.find("New password: ") != std::string::npos) {
+        readUntil(line.fd, got, "again: ");
+        line.send(password + "\r\n");
+    }
+    readUntil(line.fd, got, "(Y/N)? ");
+}
+
+// Round trips of single keys through the echo door, sorted.
+std::vector<double> keyRoundTrips(const Line& line, int keys) {
     std::vector<double> times;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < keys; ++i) {
         char key = static_cast<char>('a' + i % 26);
         std::string echo;
         auto start = Clock::now();
-        send(fd, &key, 1, 0);
-        readUntil(fd, echo, std::string(1, key));
+        line.send(std::string(1, key));
+        readUntil(line.fd, echo, line.echoOf(key));
         times.push_back(ms(Clock::now() - start));
     }
-    printTimes("key round trip over telnet through zarnhost and a door, keys", times);
+    std::sort(times.begin(), times.end());
+    return times;
+}
 
+void benchRelay(const std::string& game) {
+    Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game, {"--web", "0"});
+    Line telnet{connectTo(host.port), false};
+    logIn(telnet);
+    telnet.send("y");
+    std::string got;
+    readUntil(telnet.fd, got, "Y\r\n");
+    printTimes("key round trip over telnet through zarnhost and a door, keys",
+               keyRoundTrips(telnet, 2000));
+
+    int fd = telnet.fd;
     // Full screens.
     const std::string last = std::string(78, 'X') + "\r\n";
     unsigned worstSegments = 0;
@@ -223,8 +300,23 @@ void benchRelay(const std::string& game) {
         "call(s) per screen, first to last byte at most %.3f ms\n",
         screens, worstSegments, worstCalls, worstSpread);
     send(fd, "Q", 1, 0);
+    char rest[4096];
+    while (recv(fd, rest, sizeof rest, 0) > 0) {
+    }
     close(fd);
+
+    // The same keys from the web page, once the telnet caller has let go of the game.
+    Line web = openWeb(host.webPort);
+    logIn(web);
+    web.send("y");
+    got.clear();
+    readUntil(web.fd, got, "Y\r\n");
+    printTimes("key round trip over the WebSocket through zarnhost and a door, keys",
+               keyRoundTrips(web, 2000));
+    web.send("Q");
+    close(web.fd);
     stopHost(host);
+}
 }
 
 // An ssh caller by libssh's client: the times to the end of the key exchange, to the end of
@@ -348,12 +440,45 @@ void benchSsh(const std::string& game) {
     stopHost(host);
 }
 
+// Everything the page loads, fetched from the host: each of its files, and the sum.
+void benchPage(const std::string& game) {
+    Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game, {"--web", "0"});
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(kPage))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    std::size_t total = 0;
+    std::string sizes;
+    for (const std::string& file : files) {
+        int fd = connectTo(host.webPort);
+        std::string request = "GET /" + file +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                              "Connection: close\r\n\r\n";
+        ::send(fd, request.data(), request.size(), 0);
+        std::string response;
+        char buf[65536];
+        for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;)
+            response.append(buf, static_cast<std::size_t>(n));
+        close(fd);
+        std::size_t body = response.find("\r\n\r\n");
+        if (response.rfind("HTTP/1.1 200 ", 0) != 0 || body == std::string::npos) {
+            std::fprintf(stderr, "the page's %s was not served\n", file.c_str());
+            std::exit(1);
+        }
+        std::size_t bytes = response.size() - body - 4;
+        total += bytes;
+        sizes += (sizes.empty() ? "" : ", ") + file + " " + std::to_string(bytes);
+    }
+    std::printf("the web page: %zu bytes in %zu files (%s)\n", total, files.size(), sizes.c_str());
+    stopHost(host);
+}
+
 void benchGameStart(const std::string& game) {
     Host host = startHost(std::string(VEX_BIN_DIR) + "/zarn", game);
     std::vector<double> times;
     for (int i = 0; i < 20; ++i) {
         int fd = connectTo(host.port);
-        logIn(fd);
+        logIn({fd, false});
         std::string got;
         auto start = Clock::now();
         send(fd, "y", 1, 0);
@@ -531,6 +656,7 @@ int main() {
     benchLoad(dir);
     benchOutOfDescriptors(dir);
     benchSharedCallers();
+    benchPage(dir);
     std::string cleanup = std::string("rm -rf ") + dir;
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

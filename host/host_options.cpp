@@ -1,5 +1,5 @@
 // The host's command line: where it listens, which game it offers, for how long and to how many
-// callers at once.
+// callers at once, and the web page beside telnet.
 #include "host/host_options.h"
 
 #include <charconv>
@@ -22,9 +22,11 @@ std::string usageText() {
            "                [--game DIRECTORY] [--door PROGRAM] [--no-register]\n"
            "                [--accounts-per-address N] [--accounts-per-day N]\n"
            "                [--shared [--callers N]]\n"
+           "                [--web PORT [--web-cert FILE --web-key FILE] [--web-root DIRECTORY]\n"
+           "                 [--web-proxy ADDRESS]]\n"
            "       zarnhost account add|remove|reset NAME [--game DIRECTORY]\n"
-           "Offers the game over telnet and ssh, to one caller at a time (or several with\n"
-           "--shared), each with an account.\n"
+           "Offers the game over telnet, ssh and a web page, to one caller at a time (or several\n"
+           "with --shared), each with an account.\n"
            "  --address  address to listen on (default 127.0.0.1; 0.0.0.0 or :: for all)\n"
            "  --port     TCP port (default 2323; 0 picks a free one)\n"
            "  --ssh      also offers ssh on this TCP port (0 picks a free one)\n"
@@ -36,6 +38,11 @@ std::string usageText() {
            "  --accounts-per-day      new accounts from everywhere in 24 hours (default 20)\n"
            "  --shared   callers play the game together, each door started with --shared\n"
            "  --callers  callers who play at once in the shared game, 1-64 (default 8)\n"
+           "  --web       also serves the web page on this TCP port (0 picks a free one)\n"
+           "  --web-cert  TLS certificate chain (PEM): HTTPS, and plain HTTP redirects\n"
+           "  --web-key   the certificate's private key (PEM)\n"
+           "  --web-root  the page's files (default: share/vexmoor/web beside zarnhost's bin)\n"
+           "  --web-proxy a reverse proxy's address: its X-Forwarded-For names the caller\n"
            "  account    adds, removes or sets the password of the account NAME (\"First Last\")\n";
 }
 
@@ -58,7 +65,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             o.shared = true;
             continue;
         }
-        if (arg != "--address" && arg != "--port" && arg != "--ssh" && arg != "--minutes" &&
+        std::string* web = arg == "--web"         ? &o.web.port
+                           : arg == "--web-cert"  ? &o.web.certificate
+                           : arg == "--web-key"   ? &o.web.key
+                           : arg == "--web-root"  ? &o.web.root
+                           : arg == "--web-proxy" ? &o.web.proxy
+                                                  : nullptr;
+        if (!web && arg != "--address" && arg != "--port" && arg != "--ssh" && arg != "--minutes" &&
             arg != "--game" && arg != "--door" && arg != "--accounts-per-address" &&
             arg != "--accounts-per-day" && arg != "--callers") {
             parsed.message = "zarnhost: unknown option " + arg + "\n" + usageText();
@@ -69,7 +82,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             return parsed;
         }
         const std::string& value = args[++i];
-        if (arg == "--address") {
+        if (web) {
+            if (web == &o.web.port && !number(value, 0, 65535)) {
+                parsed.message = "zarnhost: --web takes a port number from 0 to 65535\n";
+                return parsed;
+            }
+            *web = value;
+        } else if (arg == "--address") {
             o.address = value;
         } else if (arg == "--port" || arg == "--ssh") {
             if (!number(value, 0, 65535)) {
@@ -109,6 +128,15 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     if (callersGiven && !o.shared) {
         parsed.message =
             "zarnhost: --callers needs --shared (without it one caller plays at a time)\n";
+        return parsed;
+    }
+    if (o.web.certificate.empty() != o.web.key.empty()) {
+        parsed.message = "zarnhost: --web-cert and --web-key go together\n";
+        return parsed;
+    }
+    bool webDetails = !o.web.certificate.empty() || !o.web.root.empty() || !o.web.proxy.empty();
+    if (o.web.port.empty() && webDetails) {
+        parsed.message = "zarnhost: the --web-... options need --web PORT\n";
         return parsed;
     }
     parsed.options = o;

@@ -1,5 +1,5 @@
 // The host's command line: where it listens, which game it offers, for how long and to how many
-// callers at once.
+// callers at once, and the web page beside telnet.
 #pragma once
 
 #include <optional>
@@ -13,6 +13,15 @@ namespace vex::host {
 // Callers who play at once in the shared game unless --callers says otherwise, and the most.
 inline constexpr int kDefaultCallers = 8;
 inline constexpr int kMostCallers = 64;
+// The web page and its WebSocket, served when a port is given: plain HTTP, or HTTPS with a
+// certificate and key (plain HTTP on the same port then only redirects).
+struct WebOptions {
+    std::string port;  // empty: no web page; 0: any free port (the log names it)
+    std::string certificate;
+    std::string key;
+    std::string root;   // the page's files; empty: share/vexmoor/web beside zarnhost's bin
+    std::string proxy;  // a reverse proxy's address, whose X-Forwarded-For names the caller
+};
 
 struct HostOptions {
     std::string address = "127.0.0.1";
@@ -26,6 +35,7 @@ struct HostOptions {
     // Without it one caller plays at a time.
     bool shared = false;
     int callers = kDefaultCallers;
+    WebOptions web;
 };
 
 // The options, or the message that explains what is wrong (the usage text for --help).

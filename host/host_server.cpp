@@ -1,6 +1,7 @@
-// The host: one poll loop over the listeners (telnet, and ssh when asked for), the callers'
-// sessions, the password worker and the links being closed. It checks its game and door at
-// start-up, limits the callers at the login per address and overall, and sums up floods in its log.
+// The host: one poll loop over the listeners (telnet, and ssh when asked for), the web page's
+// server, the callers' sessions, the password worker and the links being closed. It checks its
+// game and door at start-up, limits the callers at the login per address and overall, and sums
+// up floods in its log.
 #include "host/host_server.h"
 
 #include <limits.h>
@@ -42,13 +43,13 @@ std::optional<std::string> absolute(const std::string& path) {
 
 }  // namespace
 
-std::string doorBesideHost() {
+std::string besideHost(const std::string& path) {
     char buf[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "zarn";
+    if (n <= 0) return path;
     std::string self(buf, static_cast<std::size_t>(n));
     std::size_t slash = self.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/zarn";
+    return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" + path;
 }
 
 HostServer::HostServer(HostOptions options, std::ostream& log)
@@ -59,7 +60,8 @@ HostServer::HostServer(HostOptions options, std::ostream& log)
       slots_(options_.shared ? options_.callers : 1),
       wrongPasswords_(minutes(10), 1),
       connections_(minutes(1), kConnectionLines) {
-    if (options_.door.empty()) options_.door = doorBesideHost();
+    if (options_.door.empty()) options_.door = besideHost("zarn");
+    if (options_.web.root.empty()) options_.web.root = besideHost("../share/vexmoor/web");
 }
 
 HostServer::~HostServer() {
@@ -121,6 +123,10 @@ bool HostServer::listen() {
         }
         if (!sshListener_.open(options_.address, options_.sshPort)) return false;
     }
+    if (!options_.web.port.empty()) {
+        web_.emplace(options_.web, options_.gameDirectory + "/SCORES.DAT", log_);
+        if (!web_->open(options_.address)) return false;
+    }
 
     sigset_t mask;
     sigemptyset(&mask);
@@ -136,6 +142,7 @@ bool HostServer::listen() {
                                        : ""));
     if (ssh_)
         log_.line("", "listening for ssh on " + sshListener_.name() + ", " + ssh_->describeKey());
+    if (web_) log_.line("", "web page on " + web_->url());
     return true;
 }
 
@@ -149,6 +156,9 @@ int HostServer::run() {
         });
         sshListener_.watch(poll, SteadyClock::now(),
                            [this](Accepted caller) { admit(ssh_->link(*context_, caller)); });
+        if (web_)
+            web_->watch(poll, SteadyClock::now(),
+                        [this](std::unique_ptr<CallerLink> link) { admit(std::move(link)); });
         for (auto& session : sessions_) session->watch(poll);
         farewells_.watch(poll);
         std::string error;
@@ -162,6 +172,7 @@ int HostServer::run() {
         if (stopping_ && listener_.isOpen()) {
             listener_.close();
             sshListener_.close();
+            if (web_) web_->close();
             for (auto& session : sessions_) session->stop("the host was stopped");
         }
         for (auto& session : sessions_) session->step(now);
@@ -190,6 +201,7 @@ void HostServer::deliverAnswers() {
 void HostServer::report(SteadyClock::time_point now) {
     listener_.report(now);
     sshListener_.report(now);
+    if (web_) web_->report(now);
     for (const auto& [none, count] : connections_.due(now))
         log_.line("", std::to_string(count) + " more connection" + (count == 1 ? "" : "s") +
                           " in the last minute, not logged one by one");

@@ -1,6 +1,7 @@
-// The host: one poll loop over the listeners (telnet, and ssh when asked for), the callers'
-// sessions, the password worker and the links being closed. It checks its game and door at
-// start-up, limits the callers at the login per address and overall, and sums up floods in its log.
+// The host: one poll loop over the listeners (telnet, and ssh when asked for), the web page's
+// server, the callers' sessions, the password worker and the links being closed. It checks its
+// game and door at start-up, limits the callers at the login per address and overall, and sums
+// up floods in its log.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "host/host_context.h"
 #include "host/listener.h"
 #include "host/ssh_service.h"
+#include "host/web_server.h"
 
 namespace vex::host {
 
@@ -58,6 +60,7 @@ class HostServer {
     GuessLimiter guesses_;
     LogSummary wrongPasswords_;
     LogSummary connections_;
+    std::optional<WebServer> web_;
     Farewells farewells_;
     std::optional<NodeDirectories> nodes_;
     std::optional<AccountStore> accounts_;
@@ -68,7 +71,7 @@ class HostServer {
     std::vector<std::unique_ptr<CallerSession>> sessions_;
 };
 
-// The game program beside the running zarnhost.
-std::string doorBesideHost();
+// path taken from the directory of the running zarnhost ("zarn": the game beside it).
+std::string besideHost(const std::string& path);
 
 }  // namespace vex::host

@@ -18,6 +18,7 @@ TEST(HostOptions, DefaultsAndValues) {
     EXPECT_EQ(none.options->registration.perAddress, 3);
     EXPECT_EQ(none.options->registration.perDay, 20);
     EXPECT_FALSE(none.options->shared);
+    EXPECT_EQ(none.options->web.port, "");
 
     auto all = parseOptions({"--address", "::1", "--port", "0", "--ssh", "2222", "--minutes", "12",
                              "--game", "/srv/game", "--door", "/opt/zarn", "--no-register",
@@ -47,6 +48,14 @@ TEST(HostOptions, DefaultsAndValues) {
         EXPECT_TRUE(parsed.options->shared);
         EXPECT_EQ(parsed.options->callers, c.callers);
     }
+    auto web = parseOptions({"--web", "8080", "--web-cert", "c.pem", "--web-key", "k.pem",
+                             "--web-root", "/srv/page", "--web-proxy", "127.0.0.1"});
+    ASSERT_TRUE(web.options) << web.message;
+    EXPECT_EQ(web.options->web.port, "8080");
+    EXPECT_EQ(web.options->web.certificate, "c.pem");
+    EXPECT_EQ(web.options->web.key, "k.pem");
+    EXPECT_EQ(web.options->web.root, "/srv/page");
+    EXPECT_EQ(web.options->web.proxy, "127.0.0.1");
 }
 
 TEST(HostOptions, WrongCommandLinesAreExplained) {
@@ -69,6 +78,11 @@ TEST(HostOptions, WrongCommandLinesAreExplained) {
         {"--shared", "--callers", "65"},
         {"--shared", "--callers"},
         {"--callers", "4"},
+        {"--web", "http"},
+        {"--web", "8080", "--web-cert", "c.pem"},
+        {"--web", "8080", "--web-key", "k.pem"},
+        {"--web-root", "/srv/page"},
+        {"--web-cert", "c.pem", "--web-key", "k.pem"},
     };
     for (const auto& args : wrong) {
         auto parsed = parseOptions(args);

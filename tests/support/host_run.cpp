@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/support/door_fixture.h"
+#include "tests/support/web_client.h"
 
 namespace vex::test {
 
@@ -86,8 +87,8 @@ void Client::readSome(int ms) {
     }
 }
 
-bool logIn(Client& c, const std::string& first, const std::string& last,
-           const std::string& password) {
+template <class C>
+bool logIn(C& c, const std::string& first, const std::string& last, const std::string& password) {
     std::size_t from = c.received().size();
     if (!c.readUntil(kFirstPrompt, 20s, from)) {
         ADD_FAILURE() << "no first-name question: " << visible(c.received());
@@ -125,6 +126,8 @@ bool playAsNewPlayerAndQuit(PtyProcess& caller, std::size_t from) {
     ADD_FAILURE() << "the caller's program did not end: " << visible(caller.output());
     return false;
 }
+template bool logIn(Client&, const std::string&, const std::string&, const std::string&);
+template bool logIn(WebClient&, const std::string&, const std::string&, const std::string&);
 
 int numberAfter(const std::string& text, const std::string& mark, std::size_t from) {
     std::size_t at = text.find(mark, from);

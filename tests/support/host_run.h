@@ -45,19 +45,21 @@ class Client {
     bool readToEnd(std::chrono::milliseconds limit = std::chrono::seconds(20));
     const std::string& received() const { return received_; }
     bool ended() const { return ended_; }
+    // Waits at most ms for bytes and takes what has come.
+    void readSome(int ms);
 
   private:
-    void readSome(int ms);
     int fd_ = -1;
     bool connected_ = false;
     bool ended_ = false;
     std::string received_;
 };
 
-// Logs a client in as first last with password, making the account when there is none, and
-// answers the colour question with N. False, with the bytes received in the test's output, when
-// the host does not ask what it should.
-bool logIn(Client& c, const std::string& first = "Ann", const std::string& last = "Smith",
+// Logs a client (a Client, or a WebClient on the web page) in as first last with password,
+// making the account when there is none, and answers the colour question with N. False, with
+// the bytes received in the test's output, when the host does not ask what it should.
+template <class C>
+bool logIn(C& c, const std::string& first = "Ann", const std::string& last = "Smith",
            const std::string& password = kPassword);
 
 // Answers what the game asks a new player (an alias, then the questions of the first visit)

@@ -1,0 +1,175 @@
+// zarnhost's web page against hostile clients, on loopback: frames and messages too large,
+// broken and unmasked frames, WebSockets from other sites' pages, garbage instead of HTTP, idle
+// connections and a flood of them. The host stays up with its memory flat, and the game goes on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "tests/support/door_fixture.h"
+#include "tests/support/host_run.h"
+#include "tests/support/web_client.h"
+
+namespace vex::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The greeting and the first question, as the caller's screen gets them.
+const std::string kGreeting =
+    "\r\nWelcome to Vexmoor, a game of space trading and warfare.\r\n\r\nWhat is your first name? ";
+
+TEST(ZarnhostWebAttacks, HostileWebSocketsLeaveTheHostAndTheGameUnharmed) {
+    HostRun run(kReportDoor, {"--web", "0"});
+    int port = webPort(run);
+    ASSERT_NE(port, 0) << run.host->log();
+    std::mt19937 rng(15);
+    std::string noise(1 << 16, '\0');
+    for (char& c : noise) c = static_cast<char>(rng());
+    const std::string kilobyte(1024, 'a');
+    const std::string evil = upgradeRequest(port, "http://evil.example");
+    struct Case {
+        const char* what;
+        std::string request;  // the opening request; empty: the page's own
+        std::string bytes;    // sent once the WebSocket is open
+        std::string head;     // how the host answers the request
+        int closeCode;        // the host's close frame; 0: none, or none waited for
+        std::string screen;   // what the caller's screen shows (from its start)
+        std::string logged;   // the session's outcome in the log
+    };
+    const Case cases[] = {
+        {"a message over the limit in one frame", "", frame(2, std::string(100000, 'a')),
+         "HTTP/1.1 101 ", 1009, kGreeting,
+         "closed: the client sent a message longer than 4096 bytes"},
+        {"a frame that claims a terabyte", "", frame(2, kilobyte, true, true, 1ull << 40),
+         "HTTP/1.1 101 ", 1009, kGreeting, "closed: the client sent a message longer than"},
+        {"a message over the limit in fragments", "",
+         frame(2, kilobyte, false) + frame(0, kilobyte, false) + frame(0, kilobyte, false) +
+             frame(0, kilobyte, false) + frame(0, kilobyte),
+         "HTTP/1.1 101 ", 1009, kGreeting, "closed: the client sent a message longer than"},
+        {"keys in fragments", "", frame(2, "A", false) + frame(0, "nn", false) + frame(0, "\r"),
+         "HTTP/1.1 101 ", 0, kGreeting + "Ann\r\nWhat is your last name? ", ""},
+        {"a continuation with nothing before it", "", frame(0, "Ann\r"), "HTTP/1.1 101 ", 1002,
+         kGreeting, "closed: the caller hung up"},
+        {"text that is not UTF-8", "", frame(1, "\xff\xfe\r"), "HTTP/1.1 101 ", 1007, kGreeting,
+         "closed: the caller hung up"},
+        {"random bytes", "", noise, "HTTP/1.1 101 ", 0, kGreeting, ""},
+        {"a flood of pings", "",
+         [] {
+             std::string pings;
+             for (int i = 0; i < 20000; ++i) pings += frame(9, "ping");
+             return pings;
+         }(),
+         "HTTP/1.1 101 ", 0, kGreeting, ""},
+        // The WebSocket is the page's own: no other site's page, and no page at all, opens one.
+        {"another site's page", evil, "", "HTTP/1.0 403 ", 0, "", ""},
+        {"no Origin", upgradeRequest(port, ""), "", "HTTP/1.0 403 ", 0, "", ""},
+        {"no protocol", upgradeRequest(port, ownOrigin(port), ""), "", "", 0, "", ""},
+        {"another protocol", upgradeRequest(port, ownOrigin(port), "chat"), "", "", 0, "", ""},
+        {"garbage instead of a request", noise, "", "", 0, "", ""},
+        {"headers over 4 KiB",
+         "GET / HTTP/1.1\r\nHost: x\r\nX-Padding: " + std::string(8192, 'x') + "\r\n\r\n", "", "",
+         0, "", ""},
+    };
+    long before = residentKb(run.host->pid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t logSeen = run.host->log().size();
+        {
+            WebClient bad(port, "", c.request);
+            if (c.head.empty()) {
+                EXPECT_EQ(bad.head().find(" 101 "), std::string::npos) << visible(bad.head());
+            } else {
+                EXPECT_EQ(bad.head().rfind(c.head, 0), 0u) << visible(bad.head());
+            }
+            if (bad.open()) {
+                ASSERT_TRUE(bad.readUntil(kFirstPrompt, 10s)) << visible(bad.received());
+                bad.sendRaw(c.bytes, 5s);
+                if (c.closeCode != 0) {
+                    EXPECT_TRUE(bad.readClose(10s));
+                    EXPECT_EQ(bad.closeCode(), c.closeCode);
+                } else {
+                    bad.readUntil(c.screen, 3s);
+                }
+                EXPECT_EQ(bad.received().substr(0, c.screen.size()), c.screen)
+                    << visible(bad.received());
+            }
+        }
+        if (!c.logged.empty()) {
+            EXPECT_TRUE(run.logged(c.logged, logSeen)) << run.host->log();
+        }
+        // The next caller is served at once.
+        WebClient next(port);
+        ASSERT_TRUE(next.open()) << next.head();
+        EXPECT_TRUE(next.readUntil(kFirstPrompt, 10s));
+    }
+    EXPECT_TRUE(
+        run.logged("refused: a WebSocket from another site's page (Origin: "
+                   "http://evil.example)"));
+    EXPECT_TRUE(run.logged("refused: a WebSocket from another site's page (Origin: none)"));
+
+    // Frames the client failed to mask, or masked with another key than it says: the library
+    // takes the payload as it comes, and the game gets only what the caller meant or garbage.
+    for (bool masked : {false, true}) {
+        SCOPED_TRACE(masked ? "wrong mask" : "no mask");
+        WebClient odd(port);
+        ASSERT_TRUE(odd.readUntil(kFirstPrompt));
+        std::string bytes = frame(2, "Odd\r", true, masked);
+        if (masked) bytes[2] ^= 0x55;  // the first byte of the key
+        odd.sendRaw(bytes);
+        odd.readUntil("What is your last name? ", 3s);
+    }
+
+    // And a whole game after all of it, for a caller of the page.
+    WebClient player(port);
+    ASSERT_TRUE(logIn(player));
+    EXPECT_TRUE(player.readUntil("end of report")) << visible(player.received());
+    EXPECT_LT(residentKb(run.host->pid()) - before, 8 * 1024) << before;
+    EXPECT_TRUE(running(run.host->pid()));
+}
+
+TEST(ZarnhostWebAttacks, AFloodOfConnectionsIsCappedPerAddressAndInAll) {
+    HostRun run(kReportDoor, {"--web", "0"});
+    int port = webPort(run);
+    ASSERT_NE(port, 0) << run.host->log();
+    long before = residentKb(run.host->pid());
+    // Twenty from one address, then seventy from as many others: eight of the first and 56 of
+    // the others make the 64 served; the host closes the rest at once, before any byte.
+    std::vector<std::unique_ptr<Client>> held;
+    for (int i = 0; i < 20; ++i) held.push_back(std::make_unique<Client>(port, "127.0.3.1"));
+    for (int i = 0; i < 70; ++i)
+        held.push_back(std::make_unique<Client>(port, "127.0.4." + std::to_string(1 + i)));
+    auto refused = [&] {
+        return std::count_if(held.begin(), held.end(), [](const auto& c) { return c->ended(); });
+    };
+    for (auto end = std::chrono::steady_clock::now() + 5s;
+         refused() < 26 && std::chrono::steady_clock::now() < end;)
+        for (auto& c : held) c->readSome(1);
+    EXPECT_EQ(refused(), 26);
+    EXPECT_EQ(
+        std::count_if(held.begin(), held.begin() + 20, [](const auto& c) { return c->ended(); }),
+        12);
+    // One line for each address in the minute; telnet callers are still served.
+    EXPECT_TRUE(run.logged("127.0.4.70:"));
+    EXPECT_EQ(run.count("refused: too many web connections"), 15u) << run.host->log();
+    Client caller(run.port);
+    EXPECT_TRUE(caller.readUntil(kFirstPrompt, 5s));
+    // Once the flood is gone, connections are served again; an idle one is let go after a
+    // while.
+    held.clear();
+    std::unique_ptr<Client> idle;
+    for (int i = 0; i < 100 && !(idle && !idle->ended()); ++i) {
+        idle = std::make_unique<Client>(port, "127.0.5.1");
+        idle->readSome(100);
+    }
+    ASSERT_FALSE(idle->ended());
+    EXPECT_TRUE(idle->readToEnd(30s));
+    WebClient next(port);
+    EXPECT_TRUE(next.readUntil(kFirstPrompt, 10s)) << next.head();
+    EXPECT_LT(residentKb(run.host->pid()) - before, 8 * 1024) << before;
+}
+
+}  // namespace
+}  // namespace vex::test

@@ -1,0 +1,316 @@
+// zarnhost's web page end to end: a real headless Chromium plays a game on it over HTTP and over
+// HTTPS, the host serves the page's own files and the ranking and nothing else, and a web caller
+// keeps the same rules as a telnet caller.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include "tests/support/door_fixture.h"
+#include "tests/support/host_run.h"
+#include "tests/support/web_client.h"
+
+namespace vex::test {
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+const std::string kPage = std::string(VEX_BIN_DIR) + "/../share/vexmoor/web";
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A certificate for 127.0.0.1 and its key, made with openssl in dir.
+bool makeCertificate(const TempDir& dir) {
+    std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+        " -addext subjectAltName=IP:127.0.0.1 -keyout " +
+        dir.file("key.pem") + " -out " + dir.file("cert.pem") + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+TEST(ZarnhostWeb, ABrowserPlaysAGameOverHttpAndHttps) {
+    TempDir keys;
+    ASSERT_TRUE(makeCertificate(keys));
+    for (bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "https" : "http");
+        std::vector<std::string> options = {"--web", "0"};
+        if (tls)
+            options.insert(options.end(), {"--web-cert", keys.file("cert.pem"), "--web-key",
+                                           keys.file("key.pem")});
+        HostRun run(kZarn, options);
+        int port = webPort(run);
+        ASSERT_NE(port, 0) << run.host->log();
+        const std::string url =
+            std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port) + "/";
+        ASSERT_TRUE(run.logged("web page on " + url)) << run.host->log();
+        const std::string shot =
+            std::string(VEX_ARTIFACT_DIR) + "/sector-view-" + (tls ? "https" : "http") + ".png";
+        std::remove(shot.c_str());
+
+        LoggedProcess browser(VEX_NODE, {"play_in_browser.mjs", url, shot}, VEX_BROWSER_DIR);
+        EXPECT_EQ(browser.wait(240s), 0) << browser.log() << run.host->log();
+        EXPECT_NE(browser.log().find("\npassed\n"), std::string::npos) << browser.log();
+        EXPECT_FALSE(fileBytes(shot).empty()) << shot;
+
+        // The host saw a web caller, logged as a telnet caller is, and the game a new player
+        // who moved once.
+        EXPECT_TRUE(run.logged("connected (web)")) << run.host->log();
+        EXPECT_TRUE(run.logged("new account Ann Smith"));
+        EXPECT_TRUE(run.logged("caller Ann Smith, colour"));
+        EXPECT_TRUE(run.logged("closed: the game ended, game exit code 0")) << run.host->log();
+        EXPECT_TRUE(run.noDoorLeft());
+        int sector = numberAfter(browser.log(), "moved to sector ", 0);
+        std::vector<PlayerRecord> players = loadPlayers(run.game);
+        auto ann = std::find_if(players.begin(), players.end(), [](const PlayerRecord& p) {
+            return p.realName.text() == "Ann Smith";
+        });
+        ASSERT_NE(ann, players.end());
+        EXPECT_EQ(ann->alias.text(), "Zed");
+        EXPECT_EQ(ann->sector, sector);
+
+        if (tls) {
+            // Plain HTTP on the same port only redirects.
+            std::string plain = httpExchange(
+                port, "GET /scores HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\nConnection: close\r\n\r\n");
+            EXPECT_EQ(plain.rfind("HTTP/1.1 301 ", 0), 0u) << plain;
+            EXPECT_NE(plain.find("\r\nlocation: " + url + "\r\n"), std::string::npos) << plain;
+            EXPECT_EQ(plain.find("ranking"), std::string::npos) << plain;
+            // A TLS record that is no handshake: a TLS alert (record type 21), and the end.
+            std::string record = std::string("\x16\x03\x01\x02\x00", 5) + std::string(512, '\x7f');
+            std::string alert = httpExchange(port, record);
+            EXPECT_EQ(alert.substr(0, 1), "\x15") << visible(alert);
+            EXPECT_TRUE(running(run.host->pid()));
+        }
+    }
+}
+
+TEST(ZarnhostWeb, AHostThatCannotServeThePageDoesNotStart) {
+    TempDir empty, keys;
+    keys.write("cert.pem", "not a certificate\n");
+    HostRun busy(kReportDoor, {"--web", "0"});
+    const std::string busyPort = std::to_string(webPort(busy));
+    struct Case {
+        std::vector<std::string> options;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {{"--web-root", "/nonexistent"},
+         "cannot serve the web page from /nonexistent: No such file or directory"},
+        {{"--web-root", empty.path()},
+         "cannot serve the web page from " + empty.path() + ": no index.html in it"},
+        {{"--web-cert", keys.file("cert.pem"), "--web-key", keys.file("cert.pem")},
+         "the web server cannot start: problem getting cert '" + keys.file("cert.pem") + "'"},
+        {{"--web-cert", keys.file("none.pem"), "--web-key", keys.file("none.pem")},
+         "the web server cannot start: problem getting cert"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        std::vector<std::string> options = {"--web", "0"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        HostRun run(kReportDoor, options);
+        EXPECT_EQ(run.host->wait(), 1);
+        EXPECT_NE(run.host->log().find(c.logged), std::string::npos) << run.host->log();
+        EXPECT_EQ(run.host->log().find("listening on"), std::string::npos);
+    }
+    HostRun taken(kReportDoor, {"--web", busyPort});
+    EXPECT_EQ(taken.host->wait(), 1);
+    EXPECT_NE(taken.host->log().find("cannot listen on 127.0.0.1 port " + busyPort),
+              std::string::npos)
+        << taken.host->log();
+}
+
+// The status line and, for a 200, the content type of a response.
+std::string statusOf(const std::string& response) {
+    std::string status = response.substr(0, response.find("\r\n"));
+    std::size_t type = response.find("\r\ncontent-type: ");
+    if (status.find(" 200 ") != std::string::npos && type != std::string::npos)
+        status += ", " + response.substr(type + 16, response.find("\r\n", type + 2) - type - 16);
+    return status;
+}
+
+std::string bodyOf(const std::string& response) {
+    std::size_t end = response.find("\r\n\r\n");
+    return end == std::string::npos ? "" : response.substr(end + 4);
+}
+
+TEST(ZarnhostWeb, ThePageItsOwnFilesAndTheRankingAreServedAndNothingElse) {
+    TempDir root, game;
+    root.write("index.html", "<!DOCTYPE html><title>Vexmoor</title>");
+    root.write("page.js", "export {};\n");
+    root.write("notes.bak", "not for callers");
+    ASSERT_EQ(mkdir(root.file("folder").c_str(), 0755), 0);
+    root.write("folder/inside.css", "p {}\n");
+    Universe::basic().save(game);
+    // The ranking as the game writes it, with aliases a page must not take for markup.
+    game.write("SCORES.DAT",
+               "\r\nVexmoor player ranking\r\n\r\nExperience   Player\r\n==========   ======"
+               "\r\n 1050        <b>Ann</b> & \"Co\"\r\n   12        O'Neil\x80\r\n");
+    HostRun run(kReportDoor, {"--web", "0", "--web-root", root.path()}, &game);
+    int port = webPort(run);
+    ASSERT_NE(port, 0) << run.host->log();
+
+    const std::string host =
+        "\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+    struct Case {
+        std::string request;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"GET / HTTP/1.1", "HTTP/1.1 200 OK, text/html"},
+        {"GET /page.js HTTP/1.1", "HTTP/1.1 200 OK, text/javascript"},
+        {"GET /folder/inside.css HTTP/1.1", "HTTP/1.1 200 OK, text/css"},
+        {"GET /scores HTTP/1.1", "HTTP/1.1 200 OK, text/html; charset=utf-8"},
+        // No directory listing, no file of an unknown type, nothing outside the root.
+        {"GET /folder/ HTTP/1.1", "HTTP/1.1 404 Not Found"},
+        {"GET /notes.bak HTTP/1.1", "HTTP/1.1 415 Unsupported Media Type"},
+        {"GET /missing.html HTTP/1.1", "HTTP/1.1 404 Not Found"},
+        {"GET /../../../../etc/passwd HTTP/1.1", "HTTP/1.1 404 Not Found"},
+        {"GET /%2e%2e/%2e%2e/%2e%2e/etc/passwd HTTP/1.1", "HTTP/1.1 404 Not Found"},
+        {"POST /scores HTTP/1.1\r\nContent-Length: 0", "HTTP/1.1 404 Not Found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        std::string response = httpExchange(port, c.request + host);
+        EXPECT_EQ(statusOf(response), c.status) << response;
+        // No other site may frame the page, nor load anything into it.
+        EXPECT_NE(response.find("\r\nx-frame-options: DENY\r\n"), std::string::npos);
+        EXPECT_NE(response.find("\r\ncontent-security-policy: default-src 'self'; "),
+                  std::string::npos);
+        EXPECT_NE(response.find("frame-ancestors 'none'"), std::string::npos);
+        EXPECT_NE(response.find("\r\nx-content-type-options: nosniff\r\n"), std::string::npos);
+        EXPECT_EQ(response.find("root:"), std::string::npos);
+    }
+    EXPECT_EQ(bodyOf(httpExchange(port, "GET / HTTP/1.1" + host)), root.read("index.html"));
+    EXPECT_EQ(bodyOf(httpExchange(port, "GET /scores HTTP/1.1" + host)),
+              "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+              "<title>Vexmoor player ranking</title>\n<link rel=\"icon\" href=\"vexmoor.svg\">\n"
+              "<link rel=\"stylesheet\" href=\"vexmoor.css\">\n</head>\n<body class=\"scores\">\n"
+              "<h1>Vexmoor player ranking</h1>\n<table>\n"
+              "<tr><th>Experience</th><th>Player</th></tr>\n"
+              "<tr><td>1050</td><td>&lt;b&gt;Ann&lt;/b&gt; &amp; &quot;Co&quot;</td></tr>\n"
+              "<tr><td>12</td><td>O&#39;Neil\xef\xbf\xbd</td></tr>\n</table>\n"
+              "<p><a href=\"/\">Play</a></p>\n</body>\n</html>\n");
+    // HTTP/2 over an upgrade is not offered.
+    std::string h2c =
+        httpExchange(port,
+                     "GET / HTTP/1.1\r\nConnection: Upgrade, HTTP2-Settings\r\nUpgrade: h2c\r\n"
+                     "HTTP2-Settings: AAMAAABkAARAAAAAAAIAAAAA" +
+                         host);
+    EXPECT_EQ(h2c.find("101 Switching Protocols"), std::string::npos) << h2c;
+    EXPECT_TRUE(running(run.host->pid()));
+}
+
+TEST(ZarnhostWeb, TheInstalledPageIsServed) {
+    HostRun run(kReportDoor, {"--web", "0"});
+    int port = webPort(run);
+    ASSERT_NE(port, 0) << run.host->log();
+    const std::string host =
+        " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+    for (const char* file : {"index.html", "vexmoor.js", "vexmoor.css", "xterm.mjs", "xterm.css"}) {
+        SCOPED_TRACE(file);
+        std::string response = httpExchange(port, std::string("GET /") + file + host);
+        EXPECT_EQ(response.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+        EXPECT_EQ(bodyOf(response), fileBytes(kPage + "/" + file));
+    }
+}
+
+TEST(ZarnhostWeb, AWebCallerWaitsInLineBehindATelnetCaller) {
+    HostRun run(kReportDoor, {"--web", "0"});
+    int port = webPort(run);
+    ASSERT_NE(port, 0) << run.host->log();
+    Client telnet(run.port);
+    ASSERT_TRUE(logIn(telnet));
+    ASSERT_TRUE(telnet.readUntil("end of report"));
+
+    WebClient web(port);
+    ASSERT_TRUE(web.open()) << web.head();
+    EXPECT_NE(web.head().find("\r\nSec-WebSocket-Protocol: vexmoor\r\n"), std::string::npos);
+    ASSERT_TRUE(logIn(web, "Bob", "Jones"));
+    ASSERT_TRUE(web.readUntil("press Q to leave the line.\r\n")) << visible(web.received());
+    EXPECT_EQ(web.received(),
+              "\r\nWelcome to Vexmoor, a game of space trading and warfare.\r\n\r\n"
+              "What is your first name? Bob\r\nWhat is your last name? Jones\r\n"
+              "There is no account for Bob Jones yet. To make one, choose a password of\r\n"
+              "at least 8 characters; to give another name, press Enter.\r\n"
+              "New password: \r\nType it again: \r\nYour account has been made.\r\n"
+              "Do you want colour (Y/N)? N\r\n"
+              "\r\nAnother caller is playing right now. You are next. The game starts when it "
+              "is\r\nyour turn; press Q to leave the line.\r\n");
+    EXPECT_TRUE(run.logged("waiting in line, place 1"));
+
+    // The telnet caller leaves; the web caller's game starts, with the account's name.
+    telnet.send("Q");
+    std::size_t seen = web.received().size();
+    ASSERT_TRUE(web.readUntil("end of report", 20s, seen)) << visible(web.received());
+    EXPECT_NE(web.received().find("\r\nBob\r\nJones\r\n", seen), std::string::npos);
+    web.send("Q");
+    EXPECT_TRUE(web.readToEnd());
+    EXPECT_EQ(web.closeCode(), 1000);
+    EXPECT_TRUE(run.logged("closed: the game ended, game exit code 0"));
+    EXPECT_TRUE(run.noDoorLeft());
+}
+
+TEST(ZarnhostWeb, BehindAProxyEachCallerIsKnownByTheAddressTheProxyForwards) {
+    HostRun run(kReportDoor, {"--web", "0", "--web-proxy", "127.0.0.1"});
+    int port = webPort(run);
+    ASSERT_NE(port, 0) << run.host->log();
+    auto through = [&](const std::string& address, const std::string& from = "") {
+        return std::make_unique<WebClient>(
+            port, from,
+            upgradeRequest(port, ownOrigin(port), "vexmoor",
+                           "X-Forwarded-For: 10.9.9.9, " + address + "\r\n"));
+    };
+    // Ten callers through the proxy, each from an address of its own, are all served (the limits
+    // per address do not count the proxy's), and five from one address are limited as telnet
+    // callers from one address are.
+    std::vector<std::unique_ptr<WebClient>> callers;
+    for (int i = 1; i <= 10; ++i) {
+        callers.push_back(through("203.0.113." + std::to_string(i)));
+        EXPECT_TRUE(callers.back()->readUntil(kFirstPrompt)) << callers.back()->head();
+    }
+    for (int i = 0; i < 5; ++i) callers.push_back(through("198.51.100.7"));
+    for (int i = 10; i < 14; ++i) EXPECT_TRUE(callers[i]->readUntil(kFirstPrompt));
+    EXPECT_TRUE(callers[14]->readToEnd());
+    EXPECT_EQ(callers[14]->received(),
+              "\r\nVexmoor: too many connections from your address. Please try again later.\r\n");
+    EXPECT_TRUE(run.logged(" 203.0.113.10 via 127.0.0.1:"));
+    EXPECT_TRUE(run.logged(" 198.51.100.7 via 127.0.0.1:"));
+    EXPECT_TRUE(run.logged("refused: too many connections from this address"));
+    // Anyone else's X-Forwarded-For is not believed.
+    auto other = through("192.0.2.1", "127.0.0.2");
+    EXPECT_TRUE(other->readUntil(kFirstPrompt));
+    EXPECT_TRUE(run.logged(" 127.0.0.2:"));
+    EXPECT_EQ(run.host->log().find("192.0.2.1"), std::string::npos);
+}
+
+// A door that writes without end (the drop file's path, over and over).
+const std::string kChattyDoor = "/usr/bin/yes";
+
+TEST(ZarnhostWeb, AWebCallerWhoStopsReadingNeitherBlocksTheHostNorKeepsTheDoor) {
+    HostRun run(kChattyDoor, {"--web", "0"});
+    int port = webPort(run);
+    ASSERT_NE(port, 0) << run.host->log();
+    WebClient slow(port);
+    ASSERT_TRUE(logIn(slow));
+    ASSERT_TRUE(run.logged("game started, process "));
+    std::this_thread::sleep_for(300ms);  // the door fills every buffer on the way
+    auto before = SteadyClock::now();
+    WebClient other(port);
+    EXPECT_TRUE(other.readUntil(kFirstPrompt, 5s));
+    Client caller(run.port);
+    EXPECT_TRUE(caller.readUntil(kFirstPrompt, 5s));
+    EXPECT_LT(SteadyClock::now() - before, 2s);
+    slow.close();
+    EXPECT_TRUE(run.logged("game exit code " + std::to_string(128 + SIGHUP))) << run.host->log();
+    EXPECT_TRUE(run.noDoorLeft());
+}
+
+}  // namespace
+}  // namespace vex::test
