@@ -317,7 +317,6 @@ void benchRelay(const std::string& game) {
     close(web.fd);
     stopHost(host);
 }
-}
 
 // An ssh caller by libssh's client: the times to the end of the key exchange, to the end of
 // the password check, and to the host's first question.
@@ -478,7 +477,7 @@ void benchGameStart(const std::string& game) {
     std::vector<double> times;
     for (int i = 0; i < 20; ++i) {
         int fd = connectTo(host.port);
-        logIn({fd, false});
+        logIn(fd);
         std::string got;
         auto start = Clock::now();
         send(fd, "y", 1, 0);
