@@ -50,6 +50,15 @@ class DirectoryLock {
     int fd_;
 };
 
+// Whether an account has the name, under the game's own comparison.
+auto namedAs(std::string_view name) {
+    return [name](const Account& a) { return sameName(a.name, name); };
+}
+
+std::string noAccount(std::string_view name) {
+    return "there is no account for " + std::string(name);
+}
+
 }  // namespace
 
 std::string accountLine(const Account& a) {
@@ -77,8 +86,7 @@ AccountStore::AccountStore(std::string gameDirectory)
     : directory_(std::move(gameDirectory)), path_(directory_ + "/" + kAccountFile) {}
 
 const Account* AccountStore::find(std::string_view name) const {
-    auto found = std::find_if(accounts_.begin(), accounts_.end(),
-                              [name](const Account& a) { return sameName(a.name, name); });
+    auto found = std::find_if(accounts_.begin(), accounts_.end(), namedAs(name));
     return found == accounts_.end() ? nullptr : &*found;
 }
 
@@ -176,8 +184,8 @@ bool AccountStore::change(Change apply, std::string& error) {
 bool AccountStore::add(const Account& account, std::string& error) {
     return change(
         [&](std::string& why) {
-            if (find(account.name)) {
-                why = "there is already an account for " + find(account.name)->name;
+            if (const Account* taken = find(account.name)) {
+                why = "there is already an account for " + taken->name;
                 return false;
             }
             accounts_.push_back(account);
@@ -189,9 +197,8 @@ bool AccountStore::add(const Account& account, std::string& error) {
 bool AccountStore::remove(std::string_view name, std::string& error) {
     return change(
         [&](std::string& why) {
-            auto n = std::erase_if(accounts_,
-                                   [name](const Account& a) { return sameName(a.name, name); });
-            if (n == 0) why = "there is no account for " + std::string(name);
+            auto n = std::erase_if(accounts_, namedAs(name));
+            if (n == 0) why = noAccount(name);
             return n > 0;
         },
         error);
@@ -200,10 +207,9 @@ bool AccountStore::remove(std::string_view name, std::string& error) {
 bool AccountStore::setHash(std::string_view name, const std::string& hash, std::string& error) {
     return change(
         [&](std::string& why) {
-            auto found = std::find_if(accounts_.begin(), accounts_.end(),
-                                      [name](const Account& a) { return sameName(a.name, name); });
+            auto found = std::find_if(accounts_.begin(), accounts_.end(), namedAs(name));
             if (found == accounts_.end()) {
-                why = "there is no account for " + std::string(name);
+                why = noAccount(name);
                 return false;
             }
             found->hash = hash;

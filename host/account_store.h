@@ -47,8 +47,6 @@ class AccountStore {
     bool remove(std::string_view name, std::string& error);
     bool setHash(std::string_view name, const std::string& hash, std::string& error);
 
-    const std::string& path() const { return path_; }
-
   private:
     template <typename Change>
     bool change(Change apply, std::string& error);
