@@ -6,8 +6,6 @@
 namespace vex::host {
 namespace {
 
-constexpr std::size_t kNameLimit = 35;
-
 bool printable(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }

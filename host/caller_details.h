@@ -1,6 +1,7 @@
 // What the host asks a caller before the game starts, and the drop file it writes from it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,9 @@ struct CallerDetails {
     std::string lastName;
     bool colour = false;
 };
+
+// The most characters of a caller's name, "first last" together.
+inline constexpr std::size_t kNameLimit = 35;
 
 // Why a typed name cannot be used; nullopt when it can. Names are trimmed of blanks at both
 // ends first; together, as "first last", they take 1 to 35 printable characters.

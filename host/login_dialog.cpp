@@ -11,9 +11,9 @@
 namespace vex::host {
 namespace {
 
-constexpr std::size_t kNameLimit = 35;
 // Keys typed ahead while the host answers a question.
 constexpr std::size_t kWaitingLimit = 256;
+constexpr char kGreeting[] = "\r\nWelcome to Vexmoor, a game of space trading and warfare.\r\n\r\n";
 
 }  // namespace
 
@@ -42,13 +42,12 @@ bool LoginDialog::secret() const {
 }
 
 std::string LoginDialog::start() {
-    return "\r\nWelcome to Vexmoor, a game of space trading and warfare.\r\n\r\n" + prompt();
+    return kGreeting + prompt();
 }
 
 std::string LoginDialog::startAuthenticated(const std::string& account) {
     name_ = account;
-    std::string colour = loggedIn(account);
-    return "\r\nWelcome to Vexmoor, a game of space trading and warfare.\r\n\r\n" + colour;
+    return kGreeting + loggedIn(account);
 }
 
 std::string LoginDialog::loggedIn(const std::string& account) {
