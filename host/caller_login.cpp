@@ -52,9 +52,7 @@ void CallerLogin::ask(SteadyClock::time_point now) {
                 }
                 return;
             case Q::Register: {
-                auto problem = registrationProblem(host_.accounts.accounts(), link_.address(),
-                                                   std::time(nullptr), host_.options.registration);
-                if (problem) {
+                if (auto problem = newAccountProblem()) {
                     link_.send(dialog_.answerRegister(problem));
                     break;
                 }
@@ -73,9 +71,12 @@ void CallerLogin::lookUp() {
         link_.send(dialog_.answerLookup(account->name, std::nullopt));
         return;
     }
-    link_.send(dialog_.answerLookup(
-        std::nullopt, registrationProblem(host_.accounts.accounts(), link_.address(),
-                                          std::time(nullptr), host_.options.registration)));
+    link_.send(dialog_.answerLookup(std::nullopt, newAccountProblem()));
+}
+
+std::optional<std::string> CallerLogin::newAccountProblem() const {
+    return registrationProblem(host_.accounts.accounts(), link_.address(), std::time(nullptr),
+                               host_.options.registration);
 }
 
 void CallerLogin::submit(const std::string& hash) {
@@ -93,10 +94,8 @@ bool CallerLogin::takeAnswer(const PasswordWorker::Answer& answer) {
         host_.log.line(link_.peer(), "logged in as " + dialog_.name());
         link_.send(dialog_.answerVerify(true));
     } else {
-        const std::string& address = link_.address();
-        if (host_.wrongPasswords.note(address, now))
-            host_.log.line(link_.peer(), "wrong password for " + dialog_.name());
-        wrongAnswerAt_ = now + host_.guesses.failed(address, now);
+        wrongAnswerAt_ =
+            now + host_.wrongPassword(link_, "wrong password for " + dialog_.name(), now);
     }
     ask(now);
     return true;

@@ -33,6 +33,8 @@ class CallerLogin {
   private:
     void ask(SteadyClock::time_point now);
     void lookUp();
+    // Why no account may be made for this caller now; nullopt when one may.
+    std::optional<std::string> newAccountProblem() const;
     void registerAccount(const std::string& hash);
     void submit(const std::string& hash);
 

@@ -3,8 +3,10 @@
 // address.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "host/account_store.h"
 #include "host/caller_link.h"
@@ -31,6 +33,14 @@ struct HostContext {
     // Takes a link that has been told its last words (finish() called): the host closes it in
     // order.
     std::function<void(std::unique_ptr<CallerLink>)> farewell;
+
+    // A wrong password from link's caller: why is logged once per address and period, and the
+    // address waits longer; the wait before the caller is answered.
+    std::chrono::seconds wrongPassword(const CallerLink& link, const std::string& why,
+                                       SteadyClock::time_point now) {
+        if (wrongPasswords.note(link.address(), now)) log.line(link.peer(), why);
+        return guesses.failed(link.address(), now);
+    }
 };
 
 }  // namespace vex::host
