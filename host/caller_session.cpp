@@ -15,6 +15,8 @@ constexpr auto kStallLimit = seconds(60);
 // Output a caller leaves unread beyond what the relay holds back: the caller is not reading.
 constexpr std::size_t kUnsentLimit = 1024 * 1024;
 constexpr auto kHangUpGrace = seconds(5);
+// How long a caller told goodbye has to read the last words and close.
+constexpr auto kCloseGrace = seconds(10);
 constexpr auto kPastTime = minutes(5);
 
 std::string placeText(std::size_t place) {
@@ -222,7 +224,7 @@ void CallerSession::stepEnding(SteadyClock::time_point now) {
 void CallerSession::close(const std::string& why) {
     if (outcome_.empty()) outcome_ = why;
     link_->finish();
-    host_.farewell(std::move(link_));
+    host_.farewells.add(std::move(link_), SteadyClock::now() + kCloseGrace);
     finish();
 }
 

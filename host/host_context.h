@@ -1,15 +1,14 @@
 // What the callers' sessions share with the host around them: the options, the log, the game
-// nodes and their waiting line, the accounts, the password worker and the limits kept per
-// address.
+// nodes and their waiting line, the accounts, the password worker, the limits kept per address
+// and the links being closed.
 #pragma once
 
 #include <chrono>
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "host/account_store.h"
 #include "host/caller_link.h"
+#include "host/farewells.h"
 #include "host/game_slots.h"
 #include "host/host_log.h"
 #include "host/host_options.h"
@@ -30,9 +29,9 @@ struct HostContext {
     GuessLimiter& guesses;
     // Wrong passwords, one line per address and period.
     LogSummary& wrongPasswords;
-    // Takes a link that has been told its last words (finish() called): the host closes it in
-    // order.
-    std::function<void(std::unique_ptr<CallerLink>)> farewell;
+    // Takes the links that have been told their last words (finish() called), to close them
+    // in order.
+    Farewells& farewells;
 
     // A wrong password from link's caller: why is logged once per address and period, and the
     // address waits longer; the wait before the caller is answered.

@@ -23,7 +23,6 @@ namespace {
 using std::chrono::minutes;
 using std::chrono::seconds;
 
-constexpr auto kCloseGrace = seconds(10);
 constexpr auto kRefusalGrace = seconds(3);
 constexpr int kTickMs = 200;
 // Connections logged one by one each minute; the rest are counted.
@@ -110,10 +109,7 @@ bool HostServer::listen() {
         return false;
     }
     context_.emplace(HostContext{options_, log_, slots_, *nodes_, *accounts_, passwords_, guesses_,
-                                 wrongPasswords_, [this](std::unique_ptr<CallerLink> link) {
-                                     farewells_.add(std::move(link),
-                                                    SteadyClock::now() + kCloseGrace);
-                                 }});
+                                 wrongPasswords_, farewells_});
     if (!listener_.open(options_.address, options_.port)) return false;
     if (!options_.sshPort.empty()) {
         ssh_.emplace();
