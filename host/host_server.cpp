@@ -199,11 +199,10 @@ void HostServer::report(SteadyClock::time_point now) {
     sshListener_.report(now);
     if (web_) web_->report(now);
     for (const auto& [none, count] : connections_.due(now))
-        log_.line("", std::to_string(count) + " more connection" + (count == 1 ? "" : "s") +
-                          " in the last minute, not logged one by one");
+        log_.line("", moreOf(count, "connection") + " in the last minute, not logged one by one");
     for (const auto& [address, count] : wrongPasswords_.due(now))
-        log_.line("", std::to_string(count) + " more wrong password" + (count == 1 ? "" : "s") +
-                          " from " + address + " in the last 10 minutes");
+        log_.line("",
+                  moreOf(count, "wrong password") + " from " + address + " in the last 10 minutes");
     guesses_.forget(now);
 }
 

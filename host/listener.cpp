@@ -79,8 +79,7 @@ void Listener::watch(PollSet& poll, std::chrono::steady_clock::time_point now,
 
 void Listener::report(std::chrono::steady_clock::time_point now) {
     for (const auto& [what, count] : failures_.due(now))
-        log_.line("", "accept failed " + std::to_string(count) + " more time" +
-                          (count == 1 ? "" : "s") + " in the last minute: " + what);
+        log_.line("", "accept failed " + moreOf(count, "time") + " in the last minute: " + what);
 }
 
 void Listener::acceptAll(const std::function<void(Accepted)>& onCaller) {

@@ -30,4 +30,8 @@ std::vector<std::pair<std::string, int>> LogSummary::due(Clock::time_point now) 
     return out;
 }
 
+std::string moreOf(int count, const std::string& noun) {
+    return std::to_string(count) + " more " + noun + (count == 1 ? "" : "s");
+}
+
 }  // namespace vex::host

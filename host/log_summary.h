@@ -32,4 +32,7 @@ class LogSummary {
     std::vector<std::pair<std::string, int>> ended_;  // periods over, not yet reported
 };
 
+// The events of a summary line: "1 more connection", "3 more connections".
+std::string moreOf(int count, const std::string& noun);
+
 }  // namespace vex::host

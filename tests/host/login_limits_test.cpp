@@ -68,6 +68,9 @@ TEST(LogSummary, TheFirstFewOfAPeriodGetALineTheRestACount) {
     for (int i = 0; i < 3; ++i) s.note("z", t);
     EXPECT_TRUE(s.note("z", t + 61s));
     EXPECT_EQ(s.due(t + 62s), (Due{{"z", 1}}));
+    // The count's line.
+    EXPECT_EQ(moreOf(1, "wrong password"), "1 more wrong password");
+    EXPECT_EQ(moreOf(3, "connection"), "3 more connections");
 }
 
 TEST(GameSlots, OneNodeAndAFairLine) {
