@@ -40,8 +40,7 @@ std::optional<std::string> absolute(const std::string& path) {
     return std::string(buf);
 }
 
-}  // namespace
-
+// path taken from the directory of the running zarnhost ("zarn": the game beside it).
 std::string besideHost(const std::string& path) {
     char buf[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -50,6 +49,8 @@ std::string besideHost(const std::string& path) {
     std::size_t slash = self.rfind('/');
     return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" + path;
 }
+
+}  // namespace
 
 HostServer::HostServer(HostOptions options, std::ostream& log)
     : options_(std::move(options)),

@@ -71,7 +71,4 @@ class HostServer {
     std::vector<std::unique_ptr<CallerSession>> sessions_;
 };
 
-// path taken from the directory of the running zarnhost ("zarn": the game beside it).
-std::string besideHost(const std::string& path);
-
 }  // namespace vex::host
