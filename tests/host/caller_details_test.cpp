@@ -36,8 +36,9 @@ TEST(CallerDetails, TheDropFileHasTheTwelveLinesTheGameReads) {
               "VEXMOOR HOST\r\nSYSOP\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
               "Ann\r\nSmith\r\nTELNET\r\n1\r\n10\r\n30\r\n");
     who.colour = false;
-    std::string plain = dropFileFor(who, 7);
-    EXPECT_NE(plain.find("\r\nTELNET\r\n0\r\n10\r\n7\r\n"), std::string::npos);
+    EXPECT_EQ(dropFileFor(who, 7),
+              "VEXMOOR HOST\r\nSYSOP\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
+              "Ann\r\nSmith\r\nTELNET\r\n0\r\n10\r\n7\r\n");
 }
 
 }  // namespace

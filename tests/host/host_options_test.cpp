@@ -59,36 +59,48 @@ TEST(HostOptions, DefaultsAndValues) {
 }
 
 TEST(HostOptions, WrongCommandLinesAreExplained) {
-    const std::vector<std::vector<std::string>> wrong = {
-        {"--port"},
-        {"--port", "65536"},
-        {"--port", "23x"},
-        {"--port", "-1"},
-        {"--ssh"},
-        {"--ssh", "65536"},
-        {"--minutes", "0"},
-        {"--minutes", "1000"},
-        {"--minutes", ""},
-        {"--bogus"},
-        {"2323"},
-        {"--accounts-per-day", "-1"},
-        {"--accounts-per-address", "10000"},
-        {"--no-register", "x"},
-        {"--shared", "--callers", "0"},
-        {"--shared", "--callers", "65"},
-        {"--shared", "--callers"},
-        {"--callers", "4"},
-        {"--web", "http"},
-        {"--web", "8080", "--web-cert", "c.pem"},
-        {"--web", "8080", "--web-key", "k.pem"},
-        {"--web-root", "/srv/page"},
-        {"--web-cert", "c.pem", "--web-key", "k.pem"},
+    struct Wrong {
+        std::vector<std::string> args;
+        std::string message;
     };
-    for (const auto& args : wrong) {
-        auto parsed = parseOptions(args);
-        EXPECT_FALSE(parsed.options) << ::testing::PrintToString(args);
+    const std::string port = "zarnhost: --port takes a number from 0 to 65535\n";
+    const std::string minutes = "zarnhost: --minutes takes a number from 1 to 999\n";
+    const std::string callers = "zarnhost: --callers takes a number from 1 to 64\n";
+    const std::string pair = "zarnhost: --web-cert and --web-key go together\n";
+    const std::string needWeb = "zarnhost: the --web-... options need --web PORT\n";
+    const Wrong wrong[] = {
+        {{"--port"}, "zarnhost: --port needs a value\n"},
+        {{"--port", "65536"}, port},
+        {{"--port", "23x"}, port},
+        {{"--port", "-1"}, port},
+        {{"--ssh"}, "zarnhost: --ssh needs a value\n"},
+        {{"--ssh", "65536"}, "zarnhost: --ssh takes a number from 0 to 65535\n"},
+        {{"--minutes", "0"}, minutes},
+        {{"--minutes", "1000"}, minutes},
+        {{"--minutes", ""}, minutes},
+        {{"--bogus"}, "zarnhost: unknown option --bogus\n" + usageText()},
+        {{"2323"}, "zarnhost: unknown option 2323\n" + usageText()},
+        {{"--accounts-per-day", "-1"},
+         "zarnhost: --accounts-per-day takes a number from 0 to 9999\n"},
+        {{"--accounts-per-address", "10000"},
+         "zarnhost: --accounts-per-address takes a number from 0 to 9999\n"},
+        {{"--no-register", "x"}, "zarnhost: unknown option x\n" + usageText()},
+        {{"--shared", "--callers", "0"}, callers},
+        {{"--shared", "--callers", "65"}, callers},
+        {{"--shared", "--callers"}, "zarnhost: --callers needs a value\n"},
+        {{"--callers", "4"},
+         "zarnhost: --callers needs --shared (without it one caller plays at a time)\n"},
+        {{"--web", "http"}, "zarnhost: --web takes a port number from 0 to 65535\n"},
+        {{"--web", "8080", "--web-cert", "c.pem"}, pair},
+        {{"--web", "8080", "--web-key", "k.pem"}, pair},
+        {{"--web-root", "/srv/page"}, needWeb},
+        {{"--web-cert", "c.pem", "--web-key", "k.pem"}, needWeb},
+    };
+    for (const Wrong& w : wrong) {
+        auto parsed = parseOptions(w.args);
+        EXPECT_FALSE(parsed.options) << ::testing::PrintToString(w.args);
         EXPECT_FALSE(parsed.help);
-        EXPECT_EQ(parsed.message.rfind("zarnhost: ", 0), 0u) << parsed.message;
+        EXPECT_EQ(parsed.message, w.message) << ::testing::PrintToString(w.args);
     }
     auto help = parseOptions({"--help"});
     EXPECT_TRUE(help.help);
