@@ -17,6 +17,7 @@
 
 #include "host/password_hash.h"
 #include "host/ssh_names.h"
+#include "host/write_all.h"
 
 namespace vex::host {
 namespace {
@@ -30,7 +31,6 @@ constexpr long kBlockingSeconds = 60;
 constexpr int kClosingMs = 5000;
 constexpr std::size_t kNoteLimit = 4096;
 constexpr std::size_t kScreenChunk = 16384;
-constexpr std::size_t kTerminalName = 40;
 
 class Connection {
   public:
@@ -303,7 +303,7 @@ int Connection::onPty(ssh_session, ssh_channel, const char* term, int width, int
     Connection& c = of(self);
     if (c.pty_ || c.shell_) return -1;
     c.pty_ = true;
-    c.terminal_ = printable(std::string_view(term).substr(0, kTerminalName));
+    c.terminal_ = printable(term);
     c.width_ = width;
     c.height_ = height;
     return 0;
@@ -338,17 +338,8 @@ void Connection::onAgent(ssh_session, ssh_channel, void* self) {
 int Connection::onData(ssh_session, ssh_channel, void* data, uint32_t length, int isStderr,
                        void* self) {
     Connection& c = of(self);
-    if (!c.shell_ || isStderr) return static_cast<int>(length);
-    const char* bytes = static_cast<const char*>(data);
-    for (uint32_t done = 0; done < length;) {
-        ssize_t n = ::send(c.data_, bytes + done, length - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            c.end("the host let the caller go");
-            break;
-        }
-        done += static_cast<uint32_t>(n);
-    }
+    if (c.shell_ && !isStderr && !writeAll(c.data_, {static_cast<const char*>(data), length}))
+        c.end("the host let the caller go");
     return static_cast<int>(length);
 }
 

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/write_all.h"
+
 namespace vex::host {
 namespace {
 
@@ -18,17 +20,6 @@ constexpr off_t kLargestKeyFile = 64 * 1024;
 
 std::string failure(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
-}
-
-bool writeAll(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -88,8 +79,7 @@ bool SshHostKey::make(std::string& error) {
     std::string temp = path_ + ".new";
     ::unlink(temp.c_str());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && ::fchmod(fd, 0600) == 0 && writeAll(fd, text, std::strlen(text)) &&
-              ::fsync(fd) == 0;
+    bool ok = fd >= 0 && ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
     ssh_string_free_char(text);
     if (fd >= 0 && ::close(fd) != 0) ok = false;
     ok = ok && ::link(temp.c_str(), path_.c_str()) == 0;

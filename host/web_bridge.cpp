@@ -144,11 +144,6 @@ void WebBridge::attach(lws_context* context) {
     context_ = context;
 }
 
-void WebBridge::wakeWeb() {
-    std::lock_guard lock(mutex_);
-    wakeWebLocked();
-}
-
 void WebBridge::wakeWebLocked() {
     if (context_) lws_cancel_service(context_);
 }

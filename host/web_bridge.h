@@ -87,10 +87,9 @@ class WebBridge {
     int hostFd() const { return event_; }
     void wakeHost();
     void takeWakes();
-    // The web thread's context while it runs (null: not yet, or no longer), which wakeWeb()
-    // wakes; with mutex() held, wakeWebLocked().
+    // The web thread's context while it runs (null: not yet, or no longer), which
+    // wakeWebLocked() wakes, with mutex() held.
     void attach(lws_context* context);
-    void wakeWeb();
     void wakeWebLocked();
 
     // The host's side. count: counts a connection from address, unless kConnections are open

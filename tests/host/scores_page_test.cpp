@@ -11,7 +11,8 @@ const std::string kHead =
 // The page's table rows, as the page shows them.
 std::string rowsOf(const std::string& page) {
     std::size_t start = page.find("</th></tr>\n");
-    if (start == std::string::npos) return page.find("Nobody is ranked yet.") ? "none" : "?";
+    if (start == std::string::npos)
+        return page.find("<p>Nobody is ranked yet.</p>\n") != std::string::npos ? "none" : "?";
     start += 11;
     return page.substr(start, page.find("</table>") - start);
 }

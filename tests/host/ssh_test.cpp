@@ -58,7 +58,10 @@ TEST(SshHostKey, MadeOnceAndKeptAsItIs) {
     struct stat st {};
     ASSERT_EQ(stat(game.file(kHostKeyFile).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(std::filesystem::directory_iterator(game.path())->path().filename(), kHostKeyFile);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(game.path()))
+        files.push_back(entry.path().filename());
+    EXPECT_EQ(files, std::vector<std::string>{kHostKeyFile});
     const std::string bytes = game.read(kHostKeyFile);
 
     SshHostKey again;
@@ -85,7 +88,9 @@ TEST(SshHostKey, ADamagedKeyIsAnErrorAndStaysAsItIs) {
         SshHostKey key;
         std::string error;
         EXPECT_FALSE(key.open(game.path(), error));
-        EXPECT_NE(error.find("is damaged"), std::string::npos) << error;
+        EXPECT_EQ(error, "the ssh host key " + game.file(kHostKeyFile) +
+                             " is damaged; restore it from a backup, or remove it to make a new "
+                             "one (callers will be warned that the host has changed)");
         EXPECT_EQ(game.read(kHostKeyFile), damaged);
     }
     test::TempDir game;
@@ -93,7 +98,8 @@ TEST(SshHostKey, ADamagedKeyIsAnErrorAndStaysAsItIs) {
     SshHostKey key;
     std::string error;
     EXPECT_FALSE(key.open(game.path(), error));
-    EXPECT_NE(error.find("not a key file"), std::string::npos) << error;
+    EXPECT_EQ(error,
+              "cannot read the ssh host key " + game.file(kHostKeyFile) + ": not a key file");
 }
 
 }  // namespace
