@@ -2,21 +2,16 @@
 // an eventfd tells the loop that answers are ready, so that no caller's game waits for them.
 #include "host/password_worker.h"
 
-#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include "host/password_hash.h"
+#include "host/quiet_thread.h"
 
 namespace vex::host {
 
 PasswordWorker::PasswordWorker() : event_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-    // The thread takes no signals: the host's loop reads them from its signalfd.
-    sigset_t all, saved;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &saved);
-    thread_ = std::thread([this] { work(); });
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    thread_ = quietThread([this] { work(); });
 }
 
 PasswordWorker::~PasswordWorker() {

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "host/login_dialog.h"
 #include "host/password_hash.h"
+#include "host/quiet_thread.h"
 #include "host/ssh_connection.h"
 #include "host/ssh_names.h"
 
@@ -63,12 +63,8 @@ SshLink::SshLink(HostContext& host, ssh_bind bind, Accepted caller, Pairs pairs)
     bool accepted = pairs.made() && session && socket_ >= 0 &&
                     ssh_bind_accept_fd(bind, session, caller.fd) == SSH_OK;
     if (accepted) {
-        // The thread takes no signals: the host's loop reads them from its signalfd.
-        sigset_t all, saved;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &saved);
         try {
-            thread_ = std::thread(runSshConnection,
+            thread_ = quietThread(runSshConnection,
                                   SshConnectionSetup{session, pairs.data[1], pairs.control[1],
                                                      host.options.registration.open});
         } catch (const std::system_error&) {
@@ -76,7 +72,6 @@ SshLink::SshLink(HostContext& host, ssh_bind bind, Accepted caller, Pairs pairs)
             session = nullptr;
             caller.fd = -1;
         }
-        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
         if (thread_.joinable()) return;
     }
     reason_ = "the host cannot take an ssh connection now";
@@ -165,10 +160,8 @@ bool SshLink::takeAnswer(const PasswordWorker::Answer& answer) {
 }
 
 void SshLink::deny(const std::string& why) {
-    auto now = SteadyClock::now();
-    if (host_.wrongPasswords.note(address(), now)) host_.log.line(peer(), why);
-    auto wait =
-        std::chrono::duration_cast<std::chrono::milliseconds>(host_.guesses.failed(address(), now));
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+        host_.wrongPassword(*this, why, SteadyClock::now()));
     bool last = ++wrongPasswords_ >= LoginDialog::kTries;
     sendNote(control_, SshNote::Denied, std::to_string(wait.count()) + (last ? " last" : ""));
 }

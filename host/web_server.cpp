@@ -90,11 +90,10 @@ void WebServer::readBridge(const std::function<void(std::unique_ptr<CallerLink>)
 void WebServer::report(SteadyClock::time_point now) {
     listener_.report(now);
     for (const auto& [address, count] : refusals_.due(now))
-        log_.line("", std::to_string(count) + " more web connection" + (count == 1 ? "" : "s") +
-                          " from " + address + " refused in the last minute");
+        log_.line("", moreOf(count, "web connection") + " from " + address +
+                          " refused in the last minute");
     for (const auto& [none, count] : webLines_.due(now))
-        log_.line("", std::to_string(count) + " more line" + (count == 1 ? "" : "s") +
-                          " of the web server in the last minute, not logged");
+        log_.line("", moreOf(count, "line") + " of the web server in the last minute, not logged");
 }
 
 }  // namespace vex::host

@@ -3,11 +3,10 @@
 // host hands it, over TLS when a certificate is given.
 #include "host/web_service.h"
 
-#include <signal.h>
-
 #include <cstring>
 #include <fstream>
 
+#include "host/quiet_thread.h"
 #include "host/scores_page.h"
 #include "host/web_request.h"
 
@@ -140,14 +139,9 @@ bool WebService::start(std::string& error) {
         return false;
     }
     bridge_->attach(context_);
-    // The thread takes no signals: the host's loop reads them from its signalfd.
-    sigset_t all, saved;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &saved);
-    thread_ = std::thread([this] {
+    thread_ = quietThread([this] {
         while (!stopping_) lws_service(context_, 0);
     });
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     return true;
 }
 
