@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "door/platform/platform_posix.h"
 
@@ -158,9 +159,7 @@ bool StdioLine::inputAvailable() {
 
 uint8_t StdioLine::receive() {
     pull();
-    uint8_t b = pending_.value_or(0);
-    pending_.reset();
-    return b;
+    return std::exchange(pending_, std::nullopt).value_or(0);
 }
 
 long StdioLine::transmit(std::span<const uint8_t> bytes) {
@@ -235,9 +234,7 @@ bool TerminalConsole::keyWaiting() {
 
 uint8_t TerminalConsole::readKey() {
     pull();
-    uint8_t b = pending_.value_or(0);
-    pending_.reset();
-    return b;
+    return std::exchange(pending_, std::nullopt).value_or(0);
 }
 
 }  // namespace vex
