@@ -134,9 +134,9 @@ class InputBuffer {
 
 // Output to a descriptor that never blocks the program and leaves the descriptor's own mode
 // alone, since the program shares it with the BBS: a socket is sent to without waiting, a
-// terminal is written through a non-blocking description of its own, and anything else (a pipe)
-// is written only when poll finds room, at most PIPE_BUF bytes at a time, which a pipe with room
-// takes whole.
+// terminal or a pipe is written through a non-blocking description of its own, and anything else
+// (or one that cannot be opened again) is written only when poll finds room, at most PIPE_BUF
+// bytes at a time, which a pipe with room takes whole.
 class OutputChannel {
   public:
     explicit OutputChannel(int fd);
@@ -168,10 +168,9 @@ class StdioLine : public CallerLine {
     int outputFd() const { return out_.pollFd(); }
 
   private:
+    bool usable_;  // both descriptors open, and open since the program started
     InputBuffer in_;
     OutputChannel out_;
-    int outFd_;
-    bool present_;
     bool lost_ = false;
     bool lastWasCr_ = false;
     std::optional<uint8_t> pending_;

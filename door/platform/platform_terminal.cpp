@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "door/platform/platform_posix.h"
 
@@ -81,13 +82,15 @@ OutputChannel::OutputChannel(int fd) : fd_(fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return;
     socket_ = S_ISSOCK(st.st_mode);
-    // A pipe with room takes PIPE_BUF bytes whole, but a terminal with any room at all shows
-    // itself writable, and a blocking write of more than that room would wait.
-    if (!isatty(fd)) return;
+    // A terminal with any room at all shows itself writable, and a blocking write of more than
+    // that room would wait; a pipe with room is sure to take only PIPE_BUF bytes at once. A
+    // non-blocking description of their own takes all that fits in one write.
+    if (!isatty(fd) && !S_ISFIFO(st.st_mode)) return;
     own_ = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(),
                   O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     struct stat mine {};
-    if (own_ >= 0 && (fstat(own_, &mine) != 0 || mine.st_rdev != st.st_rdev)) {
+    if (own_ >= 0 && (fstat(own_, &mine) != 0 || mine.st_dev != st.st_dev ||
+                      mine.st_ino != st.st_ino || mine.st_rdev != st.st_rdev)) {
         ::close(own_);
         own_ = -1;
     }
@@ -116,11 +119,15 @@ long OutputChannel::write(std::span<const uint8_t> bytes) {
     }
 }
 
+// The descriptors are looked at before the output channel opens one of its own, which could take
+// the number of one that is closed.
 StdioLine::StdioLine(int in, int out, bool present)
-    : in_(in), out_(out), outFd_(out), present_(present) {}
+    : usable_(present && fcntl(in, F_GETFL) != -1 && fcntl(out, F_GETFL) != -1),
+      in_(in),
+      out_(out) {}
 
 bool StdioLine::initialise() {
-    return present_ && fcntl(in_.fd(), F_GETFL) != -1 && fcntl(outFd_, F_GETFL) != -1;
+    return usable_;
 }
 
 // Takes the next byte, turning the CR LF and CR NUL of telnet clients into one CR.
@@ -152,9 +159,7 @@ bool StdioLine::inputAvailable() {
 
 uint8_t StdioLine::receive() {
     pull();
-    uint8_t b = pending_.value_or(0);
-    pending_.reset();
-    return b;
+    return std::exchange(pending_, std::nullopt).value_or(0);
 }
 
 long StdioLine::transmit(std::span<const uint8_t> bytes) {
@@ -229,9 +234,7 @@ bool TerminalConsole::keyWaiting() {
 
 uint8_t TerminalConsole::readKey() {
     pull();
-    uint8_t b = pending_.value_or(0);
-    pending_.reset();
-    return b;
+    return std::exchange(pending_, std::nullopt).value_or(0);
 }
 
 }  // namespace vex

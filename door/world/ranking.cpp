@@ -101,29 +101,37 @@ std::string rankingLine(uint16_t score, const TextField& alias) {
     return "\r\n" + putNumber5(score) + std::string(8, ' ') + alias.text();
 }
 
-// The owners of planets 1-10; nothing when one of them cannot be read.
-std::optional<std::array<uint16_t, kWinningPlanets>> winningPlanetOwners(RecordStore& r) {
+namespace {
+
+// Counts the owners of planets 1-10 and keeps a dominant player, when there is one, in the world
+// state; nothing when a planet cannot be read.
+std::optional<Dominance> countDominance(Door& door) {
+    RecordStore& r = door.records;
     std::array<uint16_t, kWinningPlanets> owners{};
     for (uint16_t n = 1; n <= kWinningPlanets; ++n) {
         if (!r.readPlanet(n)) return std::nullopt;
         owners[n - 1] = r.planet.owner;
     }
-    return owners;
+    const Dominance d = findDominant(owners);
+    if (d.player != 0) {
+        door.world.dominantPlayer = d.player;
+        door.world.winCount = d.count;
+    }
+    return d;
 }
 
+}  // namespace
+
 bool winCheck(Door& door) {
+    const std::optional<Dominance> d = countDominance(door);
+    if (!d) return false;
+    if (d->player == 0) return true;
     RecordStore& r = door.records;
-    const auto owners = winningPlanetOwners(r);
-    if (!owners) return false;
-    Dominance d = findDominant(*owners);
-    if (d.player == 0) return true;
-    door.world.dominantPlayer = d.player;
-    door.world.winCount = d.count;
-    if (!r.readPlayer(d.player)) return false;
+    if (!r.readPlayer(d->player)) return false;
     const std::string alias = r.player.alias.text();
     door.print("\r\n");
     door.colour(20);
-    if (d.count < kWinningPlanets) {
+    if (d->count < kWinningPlanets) {
         door.print(alias + " now has 60% or more of the planets conquered!\r\n");
         return true;
     }
@@ -136,16 +144,9 @@ bool winCheck(Door& door) {
 
 uint16_t dominantPlayerNow(Door& door) {
     if (!door.shared) return door.world.dominantPlayer;
-    RecordStore& r = door.records;
-    const PlanetRecord held = r.planet;
-    if (const auto owners = winningPlanetOwners(r)) {
-        const Dominance d = findDominant(*owners);
-        if (d.player != 0) {
-            door.world.dominantPlayer = d.player;
-            door.world.winCount = d.count;
-        }
-    }
-    r.planet = held;
+    const PlanetRecord held = door.records.planet;
+    countDominance(door);
+    door.records.planet = held;
     return door.world.dominantPlayer;
 }
 

@@ -13,6 +13,7 @@
 #include "tests/support/bbs_nodes.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/invariants.h"
+#include "tests/support/session_checks.h"
 #include "tests/support/settled_universe.h"
 #include "tests/support/soak.h"
 
@@ -39,12 +40,6 @@ uint16_t calmSector() {
     uint16_t s = 100;
     while (std::find(storms.begin(), storms.end(), s) != storms.end()) s += 3;
     return s;
-}
-
-std::size_t occurrences(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
 }
 
 // One piece per key, so that the nodes' keys interleave as finely as they can.

@@ -2,24 +2,18 @@
 #include "tests/support/memory_file_system.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vex::test {
 
 std::optional<FileSystem::Handle> MemoryFileSystem::open(std::string_view name, bool writable) {
     auto it = files_.find(name);
     if (it == files_.end()) return std::nullopt;
-    Handle h = next_++;
-    handles_[h] = OpenFile{it->second, writable, {}};
-    return h;
+    return opened({it->second, writable, {}});
 }
 
 std::optional<FileSystem::Handle> MemoryFileSystem::openToAppend(std::string_view name) {
-    auto it = files_.find(name);
-    if (it == files_.end())
-        it = files_.emplace(std::string(name), std::make_shared<std::string>()).first;
-    Handle h = next_++;
-    handles_[h] = OpenFile{it->second, true, {}};
-    return h;
+    return opened({made(name), true, {}});
 }
 
 long MemoryFileSystem::append(Handle h, std::span<const uint8_t> in) {
@@ -30,17 +24,21 @@ long MemoryFileSystem::append(Handle h, std::span<const uint8_t> in) {
 }
 
 std::optional<FileSystem::Handle> MemoryFileSystem::create(std::string_view name) {
+    std::shared_ptr<std::string> data = made(name);
+    data->clear();  // the same file, emptied, as its other handles see it
+    return opened({data, true, {}});
+}
+
+std::shared_ptr<std::string> MemoryFileSystem::made(std::string_view name) {
     auto it = files_.find(name);
-    std::shared_ptr<std::string> data;
-    if (it != files_.end()) {
-        data = it->second;
-        data->clear();  // the same file, emptied, as its other handles see it
-    } else {
-        data = std::make_shared<std::string>();
-        files_.emplace(std::string(name), data);
-    }
-    Handle h = next_++;
-    handles_[h] = OpenFile{data, true, {}};
+    if (it == files_.end())
+        it = files_.emplace(std::string(name), std::make_shared<std::string>()).first;
+    return it->second;
+}
+
+FileSystem::Handle MemoryFileSystem::opened(OpenFile file) {
+    const Handle h = next_++;
+    handles_[h] = std::move(file);
     return h;
 }
 
@@ -82,9 +80,7 @@ bool MemoryFileSystem::truncate(Handle h, uint64_t size) {
 }
 
 std::optional<FileSystem::Handle> MemoryFileSystem::createReplacement(std::string_view name) {
-    Handle h = next_++;
-    handles_[h] = OpenFile{std::make_shared<std::string>(), true, std::string(name)};
-    return h;
+    return opened({std::make_shared<std::string>(), true, std::string(name)});
 }
 
 // Handles open on the old file keep seeing it, as they do after a rename.

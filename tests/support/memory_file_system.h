@@ -47,6 +47,9 @@ class MemoryFileSystem : public FileSystem {
         std::string replaces;  // a replacement's file, not yet in its place
     };
     OpenFile* find(Handle h);
+    // The named file, made empty when it is missing.
+    std::shared_ptr<std::string> made(std::string_view name);
+    Handle opened(OpenFile file);
 
     std::map<std::string, std::shared_ptr<std::string>, std::less<>> files_;
     std::map<Handle, OpenFile> handles_;

@@ -21,6 +21,14 @@ int exitCodeOf(const std::function<void()>& stage) {
            << "\n  expected to find: " << visible(needle) << "\n  in: " << visible(haystack);
 }
 
+std::size_t occurrences(const std::string& haystack, const std::string& needle) {
+    std::size_t n = 0;
+    for (auto at = haystack.find(needle); at != std::string::npos;
+         at = haystack.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
 std::string c(unsigned n) {
     return colourSequence(n);
 }

@@ -19,6 +19,7 @@ namespace {
 using test::c;
 using test::contains;
 using test::makePlayer;
+using test::occurrences;
 
 constexpr uint16_t kToday = 0x0305;  // the fixture's clock: Thursday 5 March, 09:07
 constexpr uint16_t kAce = 7;
@@ -60,14 +61,6 @@ struct Shared {
     }
 };
 
-std::size_t count(const std::string& haystack, const std::string& needle) {
-    std::size_t n = 0;
-    for (auto at = haystack.find(needle); at != std::string::npos;
-         at = haystack.find(needle, at + 1))
-        ++n;
-    return n;
-}
-
 TEST(SharedSession, TheFilesAreFreeOnlyWhileTheCallerIsAskedForACommand) {
     struct Case {
         bool shared;
@@ -108,7 +101,7 @@ TEST(SharedSession, AWaitOfMoreThanASecondIsAnnounced) {
         }
         EXPECT_EQ(s.run(kLogin + "SQY"), exitcode::kNormal);
         const std::string notice = tc.atStartUp ? kEnterWaitText : kCommandWaitText;
-        EXPECT_EQ(count(s.output(), notice), tc.announced ? 1u : 0u);
+        EXPECT_EQ(occurrences(s.output(), notice), tc.announced ? 1u : 0u);
         if (tc.announced) {
             const std::string before =
                 tc.atStartUp ? c(14) + bannerText() : "Command? (?=Help): " + c(15) + "S\r\n";

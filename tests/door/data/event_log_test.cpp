@@ -2,13 +2,12 @@
 #include "door/data/event_log.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "common/date_word.h"
 #include "common/file_names.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/file_size_limit.h"
 
 namespace vex {
 namespace {
@@ -84,22 +83,17 @@ TEST_F(EventLogTest, TwoWritersAddTheirEntriesWithoutWritingOverEachOther) {
               "\r\n03-05 09:07 Ann won the lottery");
 }
 
-// The file size limit stands in for a disk that fills up: the system stores what fits and says
-// how much that was.
 TEST_F(EventLogTest, AnEntryTheDiskStoresOnlyInPartIsAFailure) {
     dir.write(kLogFile, "\r\n01-01 00:00 old entry");
     open(dateWord(3, 5));
     at(9, 7);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 45;  // the entry is cut within its second text
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool stored = log.appendLog("Ann", " logged in for play");
-    const bool refused = log.appendLog("Ann", " logged in for play");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    bool stored, refused;
+    {
+        test::FileSizeLimit full(45);  // the entry is cut within its second text
+        ASSERT_TRUE(full.set());
+        stored = log.appendLog("Ann", " logged in for play");
+        refused = log.appendLog("Ann", " logged in for play");
+    }
     EXPECT_FALSE(stored);
     EXPECT_FALSE(refused);
     EXPECT_EQ(dir.read(kLogFile), "\r\n01-01 00:00 old entry\r\n03-05 09:07 Ann logg");

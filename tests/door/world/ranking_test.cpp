@@ -2,15 +2,15 @@
 #include "door/world/ranking.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "common/file_names.h"
 #include "door/session/terminal.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/file_size_limit.h"
 
 namespace vex {
 namespace {
@@ -284,16 +284,13 @@ TEST(Ranking, ARankingThatCannotBeWrittenLeavesTheOldFile) {
         f.platform.line.hangUpWhenDrained = false;
         // The new file is made (1), written (2) and put in place (3).
         faulty.failAt(fault == Fault::NotCreated ? 1 : fault == Fault::ReplaceRefused ? 3 : 0);
-        // The file size limit stands in for a disk that fills up.
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        if (fault == Fault::DiskFull) small.rlim_cur = 100;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        rankPlayers(*f.door);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, oldHandler);
+        {
+            std::optional<test::FileSizeLimit> full;
+            if (fault == Fault::DiskFull) {
+                ASSERT_TRUE(full.emplace(100).set());
+            }
+            rankPlayers(*f.door);
+        }
         EXPECT_EQ(f.dir.read(kScoreFile), "an older ranking");
         const std::string shown = f.takeOutput();
         if (fault == Fault::NotCreated) {
