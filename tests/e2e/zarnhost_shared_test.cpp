@@ -21,7 +21,6 @@ using namespace std::chrono_literals;
 
 const std::string kTelnet = "/usr/bin/telnet";
 const std::string kPrompt = "Command? (?=Help): ";
-const std::string kColourAnswered = "(Y/N)? N\r\n";
 
 // A game of today with Ann Smith and Bob Jones in sector 20 (which leads to 19, 21 and 30).
 struct SharedGame {
@@ -73,12 +72,6 @@ std::string command(PtyProcess& telnet, const std::string& keys) {
     telnet.type(keys);
     EXPECT_TRUE(telnet.waitFor(kPrompt, from)) << visible(telnet.output().substr(from));
     return telnet.output().substr(from);
-}
-
-// What the host said after the colour answer.
-std::string afterLogin(const Client& c) {
-    std::size_t at = c.received().rfind(kColourAnswered);
-    return at == std::string::npos ? "" : c.received().substr(at + kColourAnswered.size());
 }
 
 TEST(ZarnhostShared, CallersPlayTogetherAndTheLineWaitsForAFreeNode) {

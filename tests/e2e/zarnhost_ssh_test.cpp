@@ -39,13 +39,6 @@ void addAnn(const HostRun& run, SshClients& clients) {
     clients.password(kPassword);
 }
 
-std::size_t occurrences(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 TEST(ZarnhostSsh, AnAccountPlaysToTheSectorViewAndQuits) {
     HostRun run(kZarn, kWithSsh);
     SshClients clients;

@@ -207,9 +207,6 @@ TEST(Zarnhost, ClientsThatLeaveAtOnceOrSendGarbage) {
     EXPECT_TRUE(running(run.host->pid()));
 }
 
-// A door that writes without end (the drop file's path, over and over).
-const std::string kChattyDoor = "/usr/bin/yes";
-
 TEST(Zarnhost, ASlowReaderNeitherBlocksTheHostNorKeepsTheDoor) {
     HostRun run(kChattyDoor);
     ASSERT_NE(run.port, 0) << run.host->log();

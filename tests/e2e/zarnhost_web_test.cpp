@@ -290,9 +290,6 @@ TEST(ZarnhostWeb, BehindAProxyEachCallerIsKnownByTheAddressTheProxyForwards) {
     EXPECT_EQ(run.host->log().find("192.0.2.1"), std::string::npos);
 }
 
-// A door that writes without end (the drop file's path, over and over).
-const std::string kChattyDoor = "/usr/bin/yes";
-
 TEST(ZarnhostWeb, AWebCallerWhoStopsReadingNeitherBlocksTheHostNorKeepsTheDoor) {
     HostRun run(kChattyDoor, {"--web", "0"});
     int port = webPort(run);
