@@ -152,14 +152,14 @@ TEST(ZarnhostShared, EachDoorIsStartedSharedOnANodeOfItsOwn) {
     ASSERT_TRUE(ann.readUntil("end of report\r\n")) << visible(ann.received());
     ASSERT_TRUE(logIn(bob, "Bob", "Jones"));
     ASSERT_TRUE(bob.readUntil("end of report\r\n")) << visible(bob.received());
-    EXPECT_NE(ann.received().find("arguments: --shared " + nodes +
-                                  "1/DORINFO1.DEF\r\ndrop file:\r\nVEXMOOR HOST\r\n"),
+    EXPECT_NE(ann.received().find("arguments: --shared " + nodes + "1/DORINFO1.DEF\r\n"),
               std::string::npos)
         << visible(ann.received());
+    EXPECT_EQ(dropFileIn(ann.received()), dropFileOf("Ann", "Smith"));
     EXPECT_NE(bob.received().find("arguments: --shared " + nodes + "2/DORINFO1.DEF\r\n"),
               std::string::npos)
         << visible(bob.received());
-    EXPECT_NE(bob.received().find("\r\nBob\r\nJones\r\n"), std::string::npos);
+    EXPECT_EQ(dropFileIn(bob.received()), dropFileOf("Bob", "Jones"));
 }
 
 TEST(ZarnhostShared, TheGamesOwnRefusalEndsOnlyThatCall) {

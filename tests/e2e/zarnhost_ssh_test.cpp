@@ -95,7 +95,7 @@ TEST(ZarnhostSsh, WrongPasswordsAreRefusedAndSlowed) {
     ASSERT_TRUE(owner->waitFor(kGreeting)) << visible(owner->output());
     owner->type("n");
     ASSERT_TRUE(owner->waitFor("end of report")) << visible(owner->output());
-    EXPECT_NE(owner->output().find("\r\nAnn\r\nSmith\r\n"), std::string::npos);
+    EXPECT_EQ(dropFileIn(owner->output()), dropFileOf("Ann", "Smith")) << visible(owner->output());
     // A caller who hangs up hangs up the game.
     owner.reset();
     EXPECT_TRUE(

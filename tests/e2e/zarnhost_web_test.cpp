@@ -249,7 +249,8 @@ TEST(ZarnhostWeb, AWebCallerWaitsInLineBehindATelnetCaller) {
     telnet.send("Q");
     std::size_t seen = web.received().size();
     ASSERT_TRUE(web.readUntil("end of report", 20s, seen)) << visible(web.received());
-    EXPECT_NE(web.received().find("\r\nBob\r\nJones\r\n", seen), std::string::npos);
+    EXPECT_EQ(dropFileIn(web.received(), seen), dropFileOf("Bob", "Jones"))
+        << visible(web.received());
     web.send("Q");
     EXPECT_TRUE(web.readToEnd());
     EXPECT_EQ(web.closeCode(), 1000);

@@ -119,6 +119,19 @@ std::string afterLogin(const Client& c) {
     return at == std::string::npos ? "" : c.received().substr(at + answered.size());
 }
 
+std::string dropFileOf(const std::string& first, const std::string& last) {
+    return "VEXMOOR HOST\r\nSYSOP\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n" + first + "\r\n" +
+           last + "\r\nTELNET\r\n0\r\n10\r\n30\r\n";
+}
+
+std::string dropFileIn(const std::string& received, std::size_t from) {
+    const std::string mark = "drop file:\r\n";
+    std::size_t at = received.find(mark, from);
+    std::size_t end = received.find("descriptors:", at);
+    if (at == std::string::npos || end == std::string::npos) return "";
+    return received.substr(at + mark.size(), end - at - mark.size());
+}
+
 bool playAsNewPlayerAndQuit(PtyProcess& caller, std::size_t from) {
     caller.answerUntilEnd({{"What alias do you want to use in the game? ", "Zed\r"},
                            {" <-- Use this? ", "Y"},

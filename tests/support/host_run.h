@@ -67,6 +67,12 @@ bool logIn(C& c, const std::string& first = "Ann", const std::string& last = "Sm
 // What the host sent the client after the colour answer of its last login; empty before it.
 std::string afterLogin(const Client& c);
 
+// The drop file the host writes for first last, who wants no colour.
+std::string dropFileOf(const std::string& first, const std::string& last);
+// The drop file the report door shows in what a caller received (after position from); empty
+// when its report has not come.
+std::string dropFileIn(const std::string& received, std::size_t from = 0);
+
 // Answers what the game asks a new player (an alias, then the questions of the first visit)
 // until the sector's command prompt, and quits there; false, with the output in the test's
 // output, when the program does not end by itself within the time.
