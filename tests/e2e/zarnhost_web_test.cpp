@@ -305,6 +305,12 @@ TEST(ZarnhostWeb, AWebCallerWhoStopsReadingNeitherBlocksTheHostNorKeepsTheDoor) 
     Client caller(run.port);
     EXPECT_TRUE(caller.readUntil(kFirstPrompt, 5s));
     EXPECT_LT(SteadyClock::now() - before, 2s);
+    // The slow caller types far more than the door takes (it reads nothing), in messages the
+    // host accepts, then hangs up without reading: the hang-up is seen at once all the same,
+    // and the door is hung up too.
+    std::string keys;
+    for (int i = 0; i < 64; ++i) keys += frame(2, std::string(4000, 'k'));
+    slow.sendRaw(keys, 2s);
     slow.close();
     EXPECT_TRUE(run.logged("game exit code " + std::to_string(128 + SIGHUP))) << run.host->log();
     EXPECT_TRUE(run.noDoorLeft());
