@@ -162,26 +162,6 @@ void sendText(int fd, const std::string& text) {
     send(fd, text.data(), text.size(), 0);
 }
 
-// Logs in as Bench Mark (or Bench and the last name given), making the account the first
-// time; the time the password check took (from the password's line end to the colour
-// question), in milliseconds.
-double logIn(int fd, const std::string& last = "Mark") {
-    const std::string password = std::string(kPassword) + "\r\n";
-    std::string got;
-    readUntil(fd, got, "first name? ");
-    sendText(fd, "Bench\r\n" + last + "\r\n");
-    readUntil(fd, got, "assword: ");
-    bool fresh = got.find("New password: ") != std::string::npos;
-    sendText(fd, password);
-    if (fresh) {
-        readUntil(fd, got, "again: ");
-        sendText(fd, password);
-    }
-    auto start = Clock::now();
-    readUntil(fd, got, "(Y/N)? ");
-    return ms(Clock::now() - start);
-}
-
 void printTimes(const char* what, std::vector<double> times) {
     std::sort(times.begin(), times.end());
     std::printf("%s (%zu): median %.3f ms, 99th percentile %.3f ms, worst %.3f ms\n", what,
@@ -194,7 +174,7 @@ void printTimes(const char* what, std::vector<double> times) {
 // key's echo as the three bytes 82h 01h key).
 struct Line {
     int fd;
-    bool web;
+    bool web = false;
 
     void send(const std::string& keys) const {
         std::string bytes = keys;
@@ -206,6 +186,7 @@ struct Line {
         }
         ::send(fd, bytes.data(), bytes.size(), 0);
     }
+    void readUntil(std::string& got, const std::string& what) const { ::readUntil(fd, got, what); }
     std::string echoOf(char key) const {
         return web ? std::string("\x82\x01") + key : std::string(1, key);
     }
@@ -229,48 +210,52 @@ Line openWeb(int port) {
     return {fd, true};
 }
 
-// Logs in over the line as Bench Mark (the account is made the first time) up to the colour
-// question.
-void logIn(const Line& line) {
-    const std::string password = kPassword;
+// Logs in over the line as Bench Mark (or Bench and the last name given), making the account
+// the first time; the time the password check took (from the password's line end to the colour
+// question), in milliseconds.
+double logIn(const Line& line, const std::string& last = "Mark") {
+    const std::string password = std::string(kPassword) + "\r\n";
     std::string got;
-    readUntil(line.fd, got, "first name? ");
-    line.send("Bench\r\n");
-    readUntil(line.fd, got, "last name? ");
-    line.send("Mark\r\n");
-    readUntil(line.fd, got, "assword: ");
-    line.send(password + "\r\n");
-    if (got.find("New password: ") != std::string::npos) {
-        readUntil(line.fd, got, "again: ");
-        line.send(password + "\r\n");
+    line.readUntil(got, "first name? ");
+    line.send("Bench\r\n" + last + "\r\n");
+    line.readUntil(got, "assword: ");
+    bool fresh = got.find("New password: ") != std::string::npos;
+    line.send(password);
+    if (fresh) {
+        line.readUntil(got, "again: ");
+        line.send(password);
     }
-    readUntil(line.fd, got, "(Y/N)? ");
+    auto start = Clock::now();
+    line.readUntil(got, "(Y/N)? ");
+    return ms(Clock::now() - start);
 }
 
-// Round trips of single keys through the echo door, sorted.
-std::vector<double> keyRoundTrips(const Line& line, int keys) {
+// Answers the colour question, then times 2000 round trips of single keys through the echo door
+// over the caller (a Line or an SshCaller), and prints them.
+template <class Caller>
+void timeKeys(Caller& caller, const std::string& over) {
+    caller.send("y");
+    std::string got;
+    caller.readUntil(got, "Y\r\n");
     std::vector<double> times;
-    for (int i = 0; i < keys; ++i) {
-        char key = static_cast<char>('a' + i % 26);
-        std::string echo;
+    for (int i = 0; i < 2000; ++i) {
+        const char key = static_cast<char>('a' + i % 26);
+        const std::string keys(1, key), echo = caller.echoOf(key);
+        std::string back;
         auto start = Clock::now();
-        line.send(std::string(1, key));
-        readUntil(line.fd, echo, line.echoOf(key));
+        caller.send(keys);
+        caller.readUntil(back, echo);
         times.push_back(ms(Clock::now() - start));
     }
-    std::sort(times.begin(), times.end());
-    return times;
+    printTimes(("key round trip over " + over + " through zarnhost and a door, keys").c_str(),
+               times);
 }
 
 void benchRelay(const std::string& game) {
     Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game, {"--web", "0"});
-    Line telnet{connectTo(host.port), false};
+    Line telnet{connectTo(host.port)};
     logIn(telnet);
-    telnet.send("y");
-    std::string got;
-    readUntil(telnet.fd, got, "Y\r\n");
-    printTimes("key round trip over telnet through zarnhost and a door, keys",
-               keyRoundTrips(telnet, 2000));
+    timeKeys(telnet, "telnet");
 
     int fd = telnet.fd;
     // Full screens.
@@ -308,11 +293,7 @@ void benchRelay(const std::string& game) {
     // The same keys from the web page, once the telnet caller has let go of the game.
     Line web = openWeb(host.webPort);
     logIn(web);
-    web.send("y");
-    got.clear();
-    readUntil(web.fd, got, "Y\r\n");
-    printTimes("key round trip over the WebSocket through zarnhost and a door, keys",
-               keyRoundTrips(web, 2000));
+    timeKeys(web, "the WebSocket");
     web.send("Q");
     close(web.fd);
     stopHost(host);
@@ -357,7 +338,10 @@ struct SshCaller {
         std::fprintf(stderr, "%s failed: %s\n", what, ssh_get_error(session));
         std::exit(1);
     }
-    void send(char key) { ssh_channel_write(channel, &key, 1); }
+    void send(const std::string& keys) {
+        ssh_channel_write(channel, keys.data(), static_cast<uint32_t>(keys.size()));
+    }
+    std::string echoOf(char key) const { return std::string(1, key); }
     void readUntil(std::string& got, const std::string& what) {
         char buf[65536];
         while (got.find(what) == std::string::npos) {
@@ -422,20 +406,8 @@ void benchSsh(const std::string& game) {
                openSsh);
 
     SshCaller caller(host.sshPort);
-    caller.send('y');
-    std::string got;
-    caller.readUntil(got, "Y\r\n");
-    std::vector<double> times;
-    for (int i = 0; i < 2000; ++i) {
-        char key = static_cast<char>('a' + i % 26);
-        std::string echo;
-        auto start = Clock::now();
-        caller.send(key);
-        caller.readUntil(echo, std::string(1, key));
-        times.push_back(ms(Clock::now() - start));
-    }
-    printTimes("key round trip over ssh through zarnhost and a door, keys", times);
-    caller.send('Q');
+    timeKeys(caller, "ssh");
+    caller.send("Q");
     stopHost(host);
 }
 
@@ -477,7 +449,7 @@ void benchGameStart(const std::string& game) {
     std::vector<double> times;
     for (int i = 0; i < 20; ++i) {
         int fd = connectTo(host.port);
-        logIn(fd);
+        logIn(Line{fd});
         std::string got;
         auto start = Clock::now();
         send(fd, "y", 1, 0);
@@ -495,7 +467,7 @@ void benchLogins(const std::string& game) {
     std::vector<double> times;
     for (int i = 0; i < 11; ++i) {
         int fd = connectTo(host.port);
-        double t = logIn(fd);
+        double t = logIn(Line{fd});
         if (i > 0) times.push_back(t);  // the first makes the account
         close(fd);
     }
@@ -586,7 +558,7 @@ void benchSharedCallers() {
     for (int n = 0; n <= busy; ++n) {
         // Each from an address of its own, as the limits per address allow.
         int fd = connectTo(host.port, "127.0.3." + std::to_string(n + 1));
-        logIn(fd, "Caller" + std::to_string(n));
+        logIn(Line{fd}, "Caller" + std::to_string(n));
         sendText(fd, "n");
         // A new player: an alias, the welcome, and no lottery, each when the game asks.
         const std::pair<const char*, std::string> steps[] = {

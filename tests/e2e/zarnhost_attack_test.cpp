@@ -21,24 +21,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kAnnsDropFile =
-    "VEXMOOR HOST\r\nSYSOP\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nAnn\r\nSmith\r\nTELNET\r\n"
-    "0\r\n10\r\n30\r\n";
-
 // The lines of the account file.
 std::size_t accountsIn(const std::string& game) {
     std::ifstream in(game + "/ZARNHOST.ACC");
     std::size_t n = 0;
     for (std::string line; std::getline(in, line);) ++n;
     return n;
-}
-
-// What the report door showed after its drop file, up to its end.
-std::string reportOf(const Client& c) {
-    std::size_t at = c.received().find("drop file:\r\n");
-    std::size_t end = c.received().find("end of report\r\n");
-    if (at == std::string::npos || end == std::string::npos) return "";
-    return c.received().substr(at, end - at);
 }
 
 TEST(ZarnhostAttacks, TakingOverAnAccountFailsAndTheOwnerStillPlays) {
@@ -69,8 +57,8 @@ TEST(ZarnhostAttacks, TakingOverAnAccountFailsAndTheOwnerStillPlays) {
     Client owner(run.port);
     ASSERT_TRUE(logIn(owner, "ANN", "smith"));
     ASSERT_TRUE(owner.readUntil("end of report"));
-    EXPECT_EQ(reportOf(owner).substr(0, 12 + kAnnsDropFile.size()),
-              "drop file:\r\n" + kAnnsDropFile);
+    EXPECT_EQ(dropFileIn(owner.received()), dropFileOf("Ann", "Smith"))
+        << visible(owner.received());
     EXPECT_EQ(accountsIn(run.gamePath()), 1u);
 }
 

@@ -32,13 +32,10 @@ TEST(ZarnhostSetup, TheDoorStartsCleanWithItsDropFile) {
     // One caller at a time: the door is started without --shared, on the first node.
     const std::string drop =
         std::filesystem::canonical(run.gamePath()).string() + "/ZARNHOST.NOD/NODE1/DORINFO1.DEF";
-    EXPECT_EQ(
-        c.received().substr(c.received().find("arguments:")),
-        "arguments: " + drop +
-            "\r\ndrop file:\r\nVEXMOOR HOST\r\nSYSOP\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
-            "Ann\r\nSmith\r\nTELNET\r\n0\r\n10\r\n30\r\n"
-            "descriptors: 0 1 2\r\nstandard error: /dev/null\r\n"
-            "SigBlk:\t0000000000000000\r\nSigIgn:\t0000000000000000\r\nend of report\r\n");
+    EXPECT_EQ(c.received().substr(c.received().find("arguments:")),
+              "arguments: " + drop + "\r\ndrop file:\r\n" + dropFileOf("Ann", "Smith") +
+                  "descriptors: 0 1 2\r\nstandard error: /dev/null\r\n"
+                  "SigBlk:\t0000000000000000\r\nSigIgn:\t0000000000000000\r\nend of report\r\n");
 }
 
 TEST(ZarnhostSetup, ARelativeDoorIsFoundFromWhereTheHostStarts) {

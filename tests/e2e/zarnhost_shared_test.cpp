@@ -21,7 +21,6 @@ using namespace std::chrono_literals;
 
 const std::string kTelnet = "/usr/bin/telnet";
 const std::string kPrompt = "Command? (?=Help): ";
-const std::string kColourAnswered = "(Y/N)? N\r\n";
 
 // A game of today with Ann Smith and Bob Jones in sector 20 (which leads to 19, 21 and 30).
 struct SharedGame {
@@ -73,12 +72,6 @@ std::string command(PtyProcess& telnet, const std::string& keys) {
     telnet.type(keys);
     EXPECT_TRUE(telnet.waitFor(kPrompt, from)) << visible(telnet.output().substr(from));
     return telnet.output().substr(from);
-}
-
-// What the host said after the colour answer.
-std::string afterLogin(const Client& c) {
-    std::size_t at = c.received().rfind(kColourAnswered);
-    return at == std::string::npos ? "" : c.received().substr(at + kColourAnswered.size());
 }
 
 TEST(ZarnhostShared, CallersPlayTogetherAndTheLineWaitsForAFreeNode) {
@@ -159,14 +152,14 @@ TEST(ZarnhostShared, EachDoorIsStartedSharedOnANodeOfItsOwn) {
     ASSERT_TRUE(ann.readUntil("end of report\r\n")) << visible(ann.received());
     ASSERT_TRUE(logIn(bob, "Bob", "Jones"));
     ASSERT_TRUE(bob.readUntil("end of report\r\n")) << visible(bob.received());
-    EXPECT_NE(ann.received().find("arguments: --shared " + nodes +
-                                  "1/DORINFO1.DEF\r\ndrop file:\r\nVEXMOOR HOST\r\n"),
+    EXPECT_NE(ann.received().find("arguments: --shared " + nodes + "1/DORINFO1.DEF\r\n"),
               std::string::npos)
         << visible(ann.received());
+    EXPECT_EQ(dropFileIn(ann.received()), dropFileOf("Ann", "Smith"));
     EXPECT_NE(bob.received().find("arguments: --shared " + nodes + "2/DORINFO1.DEF\r\n"),
               std::string::npos)
         << visible(bob.received());
-    EXPECT_NE(bob.received().find("\r\nBob\r\nJones\r\n"), std::string::npos);
+    EXPECT_EQ(dropFileIn(bob.received()), dropFileOf("Bob", "Jones"));
 }
 
 TEST(ZarnhostShared, TheGamesOwnRefusalEndsOnlyThatCall) {

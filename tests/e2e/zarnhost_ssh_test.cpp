@@ -39,13 +39,6 @@ void addAnn(const HostRun& run, SshClients& clients) {
     clients.password(kPassword);
 }
 
-std::size_t occurrences(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 TEST(ZarnhostSsh, AnAccountPlaysToTheSectorViewAndQuits) {
     HostRun run(kZarn, kWithSsh);
     SshClients clients;
@@ -102,7 +95,7 @@ TEST(ZarnhostSsh, WrongPasswordsAreRefusedAndSlowed) {
     ASSERT_TRUE(owner->waitFor(kGreeting)) << visible(owner->output());
     owner->type("n");
     ASSERT_TRUE(owner->waitFor("end of report")) << visible(owner->output());
-    EXPECT_NE(owner->output().find("\r\nAnn\r\nSmith\r\n"), std::string::npos);
+    EXPECT_EQ(dropFileIn(owner->output()), dropFileOf("Ann", "Smith")) << visible(owner->output());
     // A caller who hangs up hangs up the game.
     owner.reset();
     EXPECT_TRUE(

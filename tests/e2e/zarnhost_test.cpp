@@ -130,16 +130,17 @@ TEST(Zarnhost, CallersWhoComeWhileAnotherPlaysWaitInLine) {
     EXPECT_NE(first.received().find("(Y/N)? N\r\n" + bannerText()), std::string::npos);
 
     // Logging in does not need the game: two more callers do it while the first plays.
-    const std::string waiting =
-        "\r\nAnother caller is playing right now. You are next. The game starts when it is\r\n"
-        "your turn; press Q to leave the line.\r\n";
+    auto waiting = [](const std::string& place) {
+        return "\r\nAnother caller is playing right now. " + place +
+               " The game starts when it is\r\nyour turn; press Q to leave the line.\r\n";
+    };
     Client second(run.port), third(run.port);
     ASSERT_TRUE(logIn(second, "Bob", "Jones"));
     ASSERT_TRUE(second.readUntil("press Q to leave the line.\r\n"));
-    EXPECT_EQ(second.received().substr(second.received().rfind("(Y/N)? N\r\n") + 10), waiting);
+    EXPECT_EQ(afterLogin(second), waiting("You are next."));
     ASSERT_TRUE(logIn(third, "Cy", "Young"));
     ASSERT_TRUE(third.readUntil("press Q to leave the line.\r\n"));
-    EXPECT_NE(third.received().find("You are number 2 in line."), std::string::npos);
+    EXPECT_EQ(afterLogin(third), waiting("You are number 2 in line."));
 
     // The third leaves the line; the second moves up when the first ends the game.
     third.send("q");
@@ -206,9 +207,6 @@ TEST(Zarnhost, ClientsThatLeaveAtOnceOrSendGarbage) {
     }
     EXPECT_TRUE(running(run.host->pid()));
 }
-
-// A door that writes without end (the drop file's path, over and over).
-const std::string kChattyDoor = "/usr/bin/yes";
 
 TEST(Zarnhost, ASlowReaderNeitherBlocksTheHostNorKeepsTheDoor) {
     HostRun run(kChattyDoor);

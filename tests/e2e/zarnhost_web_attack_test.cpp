@@ -111,7 +111,8 @@ TEST(ZarnhostWebAttacks, HostileWebSocketsLeaveTheHostAndTheGameUnharmed) {
     EXPECT_TRUE(run.logged("refused: a WebSocket from another site's page (Origin: none)"));
 
     // Frames the client failed to mask, or masked with another key than it says: the library
-    // takes the payload as it comes, and the game gets only what the caller meant or garbage.
+    // takes the payload as it comes, and the game gets only what the caller meant or garbage
+    // (here a control key in place of the O, which the login drops).
     for (bool masked : {false, true}) {
         SCOPED_TRACE(masked ? "wrong mask" : "no mask");
         WebClient odd(port);
@@ -119,7 +120,9 @@ TEST(ZarnhostWebAttacks, HostileWebSocketsLeaveTheHostAndTheGameUnharmed) {
         std::string bytes = frame(2, "Odd\r", true, masked);
         if (masked) bytes[2] ^= 0x55;  // the first byte of the key
         odd.sendRaw(bytes);
-        odd.readUntil("What is your last name? ", 3s);
+        EXPECT_TRUE(odd.readUntil("What is your last name? ", 10s)) << visible(odd.received());
+        EXPECT_EQ(odd.received(),
+                  kGreeting + (masked ? "dd" : "Odd") + "\r\nWhat is your last name? ");
     }
 
     // And a whole game after all of it, for a caller of the page.

@@ -249,7 +249,8 @@ TEST(ZarnhostWeb, AWebCallerWaitsInLineBehindATelnetCaller) {
     telnet.send("Q");
     std::size_t seen = web.received().size();
     ASSERT_TRUE(web.readUntil("end of report", 20s, seen)) << visible(web.received());
-    EXPECT_NE(web.received().find("\r\nBob\r\nJones\r\n", seen), std::string::npos);
+    EXPECT_EQ(dropFileIn(web.received(), seen), dropFileOf("Bob", "Jones"))
+        << visible(web.received());
     web.send("Q");
     EXPECT_TRUE(web.readToEnd());
     EXPECT_EQ(web.closeCode(), 1000);
@@ -290,9 +291,6 @@ TEST(ZarnhostWeb, BehindAProxyEachCallerIsKnownByTheAddressTheProxyForwards) {
     EXPECT_EQ(run.host->log().find("192.0.2.1"), std::string::npos);
 }
 
-// A door that writes without end (the drop file's path, over and over).
-const std::string kChattyDoor = "/usr/bin/yes";
-
 TEST(ZarnhostWeb, AWebCallerWhoStopsReadingNeitherBlocksTheHostNorKeepsTheDoor) {
     HostRun run(kChattyDoor, {"--web", "0"});
     int port = webPort(run);
@@ -307,6 +305,12 @@ TEST(ZarnhostWeb, AWebCallerWhoStopsReadingNeitherBlocksTheHostNorKeepsTheDoor) 
     Client caller(run.port);
     EXPECT_TRUE(caller.readUntil(kFirstPrompt, 5s));
     EXPECT_LT(SteadyClock::now() - before, 2s);
+    // The slow caller types far more than the door takes (it reads nothing), in messages the
+    // host accepts, then hangs up without reading: the hang-up is seen at once all the same,
+    // and the door is hung up too.
+    std::string keys;
+    for (int i = 0; i < 64; ++i) keys += frame(2, std::string(4000, 'k'));
+    slow.sendRaw(keys, 2s);
     slow.close();
     EXPECT_TRUE(run.logged("game exit code " + std::to_string(128 + SIGHUP))) << run.host->log();
     EXPECT_TRUE(run.noDoorLeft());

@@ -113,6 +113,25 @@ bool logIn(C& c, const std::string& first, const std::string& last, const std::s
     return true;
 }
 
+std::string afterLogin(const Client& c) {
+    const std::string answered = "(Y/N)? N\r\n";
+    std::size_t at = c.received().rfind(answered);
+    return at == std::string::npos ? "" : c.received().substr(at + answered.size());
+}
+
+std::string dropFileOf(const std::string& first, const std::string& last) {
+    return "VEXMOOR HOST\r\nSYSOP\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n" + first + "\r\n" +
+           last + "\r\nTELNET\r\n0\r\n10\r\n30\r\n";
+}
+
+std::string dropFileIn(const std::string& received, std::size_t from) {
+    const std::string mark = "drop file:\r\n";
+    std::size_t at = received.find(mark, from);
+    std::size_t end = received.find("descriptors:", at);
+    if (at == std::string::npos || end == std::string::npos) return "";
+    return received.substr(at + mark.size(), end - at - mark.size());
+}
+
 bool playAsNewPlayerAndQuit(PtyProcess& caller, std::size_t from) {
     caller.answerUntilEnd({{"What alias do you want to use in the game? ", "Zed\r"},
                            {" <-- Use this? ", "Y"},
@@ -135,6 +154,13 @@ int numberAfter(const std::string& text, const std::string& mark, std::size_t fr
     return std::atoi(text.c_str() + at + mark.size());
 }
 
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 HostRun::HostRun(const std::string& door, std::vector<std::string> extra, const TempDir* shared) {
     gamePath_ = shared ? shared->path() : game.path();
     if (!shared) Universe::basic().save(game);
@@ -153,11 +179,7 @@ bool HostRun::logged(const std::string& text, std::size_t from, std::chrono::mil
 }
 
 std::size_t HostRun::count(const std::string& text) const {
-    std::size_t n = 0;
-    for (std::size_t at = host->log().find(text); at != std::string::npos;
-         at = host->log().find(text, at + 1))
-        ++n;
-    return n;
+    return occurrences(host->log(), text);
 }
 
 bool HostRun::noDoorLeft(std::chrono::milliseconds limit) {

@@ -22,6 +22,8 @@ inline const std::string kZarn = std::string(VEX_BIN_DIR) + "/zarn";
 inline const std::string kReportDoor = std::string(VEX_BIN_DIR) + "/door_report";
 inline const std::string kFirstPrompt = "What is your first name? ";
 inline const std::string kPassword = "correct horse";
+// A door that writes without end (the drop file's path, over and over).
+inline const std::string kChattyDoor = "/usr/bin/yes";
 
 // A socket client that sends and reads raw bytes.
 class Client {
@@ -62,6 +64,15 @@ template <class C>
 bool logIn(C& c, const std::string& first = "Ann", const std::string& last = "Smith",
            const std::string& password = kPassword);
 
+// What the host sent the client after the colour answer of its last login; empty before it.
+std::string afterLogin(const Client& c);
+
+// The drop file the host writes for first last, who wants no colour.
+std::string dropFileOf(const std::string& first, const std::string& last);
+// The drop file the report door shows in what a caller received (after position from); empty
+// when its report has not come.
+std::string dropFileIn(const std::string& received, std::size_t from = 0);
+
 // Answers what the game asks a new player (an alias, then the questions of the first visit)
 // until the sector's command prompt, and quits there; false, with the output in the test's
 // output, when the program does not end by itself within the time.
@@ -69,6 +80,9 @@ bool playAsNewPlayerAndQuit(PtyProcess& caller, std::size_t from);
 
 // The number that follows the first mark at or after position from; 0 when there is none.
 int numberAfter(const std::string& text, const std::string& mark, std::size_t from);
+
+// How many times what stands in text.
+std::size_t occurrences(const std::string& text, const std::string& what);
 
 // A zarnhost on a free loopback port, serving a small universe in its own game directory, or
 // in game when one is given; with "--ssh" "0" among the extra options, on a free ssh port too.
