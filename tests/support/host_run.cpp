@@ -154,13 +154,6 @@ int numberAfter(const std::string& text, const std::string& mark, std::size_t fr
     return std::atoi(text.c_str() + at + mark.size());
 }
 
-std::size_t occurrences(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 HostRun::HostRun(const std::string& door, std::vector<std::string> extra, const TempDir* shared) {
     gamePath_ = shared ? shared->path() : game.path();
     if (!shared) Universe::basic().save(game);

@@ -13,6 +13,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/proc_stats.h"
 #include "tests/support/pty_process.h"
+#include "tests/support/session_checks.h"
 
 namespace vex::test {
 
@@ -80,9 +81,6 @@ bool playAsNewPlayerAndQuit(PtyProcess& caller, std::size_t from);
 
 // The number that follows the first mark at or after position from; 0 when there is none.
 int numberAfter(const std::string& text, const std::string& mark, std::size_t from);
-
-// How many times what stands in text.
-std::size_t occurrences(const std::string& text, const std::string& what);
 
 // A zarnhost on a free loopback port, serving a small universe in its own game directory, or
 // in game when one is given; with "--ssh" "0" among the extra options, on a free ssh port too.
