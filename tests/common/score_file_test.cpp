@@ -15,7 +15,8 @@ TEST(ScoreFile, ALineRightAlignsTheScoreAndPutsTheAliasUnderItsHeading) {
 }
 
 TEST(ScoreFile, ReadingBackGivesThePlayersOfWellFormedLinesOnly) {
-    const std::string written = scoreFileHeading() + scoreFileLine(65535, TextField::padded("Zed")) +
+    const std::string written = scoreFileHeading() +
+                                scoreFileLine(65535, TextField::padded("Zed")) +
                                 scoreFileLine(5, TextField::padded("Amy Pond")) + "\r\n";
     struct Case {
         std::string what, bytes;
@@ -25,8 +26,8 @@ TEST(ScoreFile, ReadingBackGivesThePlayersOfWellFormedLinesOnly) {
         {"as the game writes it", written, {{65535, "Zed"}, {5, "Amy Pond"}}},
         {"no ranked player", kHeading + "\r\n", {}},
         {"an empty file", "", {}},
-        {"lines before the underline are the heading's", "   70        Early\r\n" + kHeading +
-                                                              "\n   80        Late\n",
+        {"lines before the underline are the heading's",
+         "   70        Early\r\n" + kHeading + "\n   80        Late\n",
          {{80, "Late"}}},
         {"lines that are not a player's",
          kHeading + "\r\nnot a line\r\n  x 1        Bad\r\n    2    Short\r\n99999        Big\r\n"
