@@ -50,16 +50,22 @@ class ScoreFile {
 // Reads everything the scores are made of; nullopt when a port or sector cannot be read.
 std::optional<Holdings> readHoldings(RecordStore& r) {
     Holdings h;
-    for (uint16_t n = 1; n != 0 && r.readPlanet(n); ++n) h.planetOwners.push_back(r.planet.owner);
+    std::optional<PlanetRecord> planet;
+    for (uint16_t n = 1; n != 0 && (planet = r.readPlanet(n)); ++n)
+        h.planetOwners.push_back(planet->owner);
     for (uint16_t n = 1; n <= kRankedPorts; ++n) {
-        if (!r.readPort(n)) return std::nullopt;
-        h.portOwners.push_back(r.port.owner);
+        const std::optional<PortRecord> port = r.readPort(n);
+        if (!port) return std::nullopt;
+        h.portOwners.push_back(port->owner);
     }
     for (uint16_t n = 1; n <= kSectorCount; ++n) {
-        if (!r.readSector(n)) return std::nullopt;
-        h.sectors.push_back(r.sector);
+        const std::optional<SectorRecord> sector = r.readSector(n);
+        if (!sector) return std::nullopt;
+        h.sectors.push_back(*sector);
     }
-    for (uint16_t n = 1; n <= kLastShip && r.readPlayer(n); ++n) h.players.push_back(r.player);
+    std::optional<PlayerRecord> player;
+    for (uint16_t n = 1; n <= kLastShip && (player = r.readPlayer(n)); ++n)
+        h.players.push_back(*player);
     return h;
 }
 
@@ -109,8 +115,9 @@ std::optional<Dominance> countDominance(Door& door) {
     RecordStore& r = door.records;
     std::array<uint16_t, kWinningPlanets> owners{};
     for (uint16_t n = 1; n <= kWinningPlanets; ++n) {
-        if (!r.readPlanet(n)) return std::nullopt;
-        owners[n - 1] = r.planet.owner;
+        const std::optional<PlanetRecord> planet = r.readPlanet(n);
+        if (!planet) return std::nullopt;
+        owners[n - 1] = planet->owner;
     }
     const Dominance d = findDominant(owners);
     if (d.player != 0) {
@@ -126,9 +133,9 @@ bool winCheck(Door& door) {
     const std::optional<Dominance> d = countDominance(door);
     if (!d) return false;
     if (d->player == 0) return true;
-    RecordStore& r = door.records;
-    if (!r.readPlayer(d->player)) return false;
-    const std::string alias = r.player.alias.text();
+    const std::optional<PlayerRecord> dominant = door.records.readPlayer(d->player);
+    if (!dominant) return false;
+    const std::string alias = dominant->alias.text();
     door.print("\r\n");
     door.colour(20);
     if (d->count < kWinningPlanets) {
@@ -144,9 +151,7 @@ bool winCheck(Door& door) {
 
 uint16_t dominantPlayerNow(Door& door) {
     if (!door.shared) return door.world.dominantPlayer;
-    const PlanetRecord held = door.records.planet;
     countDominance(door);
-    door.records.planet = held;
     return door.world.dominantPlayer;
 }
 
@@ -168,8 +173,10 @@ void rankPlayers(Door& door) {
     std::string text = rankingHeader();
     bool shown = door.print(text);
     for (uint16_t p = 1; p <= kLastShip; ++p) {
-        if (scores[p] == 0 || !r.readPlayer(p)) continue;
-        const std::string line = rankingLine(scores[p], r.player.alias);
+        if (scores[p] == 0) continue;
+        const std::optional<PlayerRecord> player = r.readPlayer(p);
+        if (!player) continue;
+        const std::string line = rankingLine(scores[p], player->alias);
         text += line;
         shown = shown && door.print(line);
     }

@@ -19,8 +19,7 @@ bool winCheck(Door& door);
 void rankPlayers(Door& door);
 // The dominant player as the commands see it. In the shared game the planets are counted again
 // first, silently, since a conquest on another node may have made someone dominant; as after
-// winCheck, the values stay when nobody holds six planets. The record buffers are left as they
-// were.
+// winCheck, the values stay when nobody holds six planets.
 uint16_t dominantPlayerNow(Door& door);
 
 // The rules behind them.

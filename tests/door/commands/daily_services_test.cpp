@@ -55,7 +55,7 @@ TEST(DailyServices, ABoughtServiceIsItsFlagForTheDay) {
                                         "\r\n* * * * * DONE * * * * *\r\n");
         EXPECT_TRUE(v.f.dir.exists(s.flagFile));
         EXPECT_EQ(v.credits(), 1);
-        EXPECT_EQ(v.f.door->records.player.credits, 1);
+        EXPECT_EQ(v.f.door->here.ship.credits, 1);
     }
 }
 
@@ -105,7 +105,7 @@ TEST(DailyServices, ProtectionAndTheBribeReloadTheCallerFirst) {
         u.save(f.dir);
         f.open();
         f.playAs(4);
-        f.door->records.readPlayer(0);  // a port visit may leave another record in the buffer
+        f.door->here.ship = u.players[0];  // the offers work on the ship as the files hold it
         f.platform.line.hangUpWhenDrained = false;
         f.type("Y");
         s.offer(*f.door);
