@@ -56,7 +56,7 @@ TEST(ZarnStartup, HelpIsShownOnStandardErrorAndTouchesNothing) {
     test::TempDir dir;
     dir.write(kDropFile, dropFileText("Ann", "Lee"));
     const auto before = dir.snapshot();
-    test::ToolRun run = test::runTool(VEX_BIN_DIR "/zarn", dir.path(), false, {"--help"});
+    test::ToolRun run = test::runTool(VEX_BIN_DIR "/zarn", dir.path(), {"--help"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, kDoorUsage);

@@ -88,8 +88,7 @@ TEST(Zarninit, ArgumentsOtherThanNoneOnlyTellHowItIsUsed) {
         dir.write(kSectorFile, "sectors");
         dir.write(kLogFile, "log");
         const auto before = dir.snapshot();
-        test::ToolRun run =
-            test::runTool(test::builtProgram("zarninit"), dir.path(), false, c.arguments);
+        test::ToolRun run = test::runTool(test::builtProgram("zarninit"), dir.path(), c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.out, c.exitCode == 0 ? kInitUsage : "");
         EXPECT_EQ(run.err, c.exitCode == 0 ? "" : kInitUsage);

@@ -42,10 +42,14 @@ std::string builtProgram(const std::string& name) {
     return std::string(VEX_BIN_DIR) + "/" + name;
 }
 
-ToolRun runTool(const std::string& program, const std::string& dir, bool onTerminal,
-                const std::vector<std::string>& arguments) {
+ToolRun runTool(const std::string& program, const std::string& dir, bool onTerminal) {
+    return runTool(program, dir, {}, onTerminal);
+}
+
+ToolRun runTool(const std::string& program, const std::string& dir,
+                const std::vector<std::string>& args, bool onTerminal) {
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
     int terminal = -1, slave = -1;

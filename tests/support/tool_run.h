@@ -12,10 +12,12 @@ struct ToolRun {
     std::string err;    // standard error
 };
 
-// Runs program (a path) with the arguments in dir, standard input from /dev/null. With
+// Runs program (a path) with no arguments in dir, standard input from /dev/null. With
 // onTerminal, standard output and standard error go to a pseudo-terminal and both land in out.
-ToolRun runTool(const std::string& program, const std::string& dir, bool onTerminal = false,
-                const std::vector<std::string>& arguments = {});
+ToolRun runTool(const std::string& program, const std::string& dir, bool onTerminal = false);
+// The same with arguments.
+ToolRun runTool(const std::string& program, const std::string& dir,
+                const std::vector<std::string>& args, bool onTerminal = false);
 
 // The path of a built program, from the build's bin directory.
 std::string builtProgram(const std::string& name);
