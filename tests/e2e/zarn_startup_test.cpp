@@ -56,7 +56,8 @@ TEST(ZarnStartup, HelpIsShownOnStandardErrorAndTouchesNothing) {
     test::TempDir dir;
     dir.write(kDropFile, dropFileText("Ann", "Lee"));
     const auto before = dir.snapshot();
-    test::ToolRun run = test::runTool(VEX_BIN_DIR "/zarn", dir.path(), {"--help"});
+    test::ToolRun run =
+        test::runTool(VEX_BIN_DIR "/zarn", dir.path(), std::vector<std::string>{"--help"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, kDoorUsage);

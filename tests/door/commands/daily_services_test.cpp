@@ -91,7 +91,7 @@ TEST(DailyServices, AServiceWhoseFlagCannotBeMadeCostsNothing) {
         v.run(s, static_cast<uint16_t>(s.price + 1), "y");
         EXPECT_EQ(v.f.takeOutput(), c(2) + "\r\n" + s.question + "Y\r\n");
         EXPECT_EQ(v.credits(), s.price + 1);
-        EXPECT_EQ(v.f.door->records.player.credits, s.price + 1);
+        EXPECT_EQ(v.f.door->here.ship.credits, s.price + 1);
     }
 }
 
