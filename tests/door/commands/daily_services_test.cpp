@@ -1,6 +1,8 @@
 // The Federation's daily services: the cloak, protection and the bribe.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "door/commands/commands.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/session_checks.h"
@@ -77,6 +79,19 @@ TEST(DailyServices, NothingIsOfferedToAPlayerWhoCannotPayOrDeclines) {
         declines.run(s, s.price, "N");
         EXPECT_FALSE(declines.f.dir.exists(s.flagFile));
         EXPECT_EQ(declines.credits(), s.price);
+    }
+}
+
+// Something that is not a file holds the flag's name (a sysop's folder, say): the service is
+// offered, cannot be had, and costs nothing.
+TEST(DailyServices, AServiceWhoseFlagCannotBeMadeCostsNothing) {
+    for (const ServiceCase& s : kServices) {
+        Visit v;
+        std::filesystem::create_directory(v.f.dir.file(s.flagFile));
+        v.run(s, static_cast<uint16_t>(s.price + 1), "y");
+        EXPECT_EQ(v.f.takeOutput(), c(2) + "\r\n" + s.question + "Y\r\n");
+        EXPECT_EQ(v.credits(), s.price + 1);
+        EXPECT_EQ(v.f.door->here.ship.credits, s.price + 1);
     }
 }
 
