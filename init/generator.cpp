@@ -30,6 +30,8 @@ void put(RecordOutput& file, const Record& record) {
 }  // namespace
 
 void generateUniverse(const std::string& dir, RandomSource& random, std::ostream& console) {
+    // The old game's journal goes first: it must never be rolled back onto the new universe.
+    deleteFile(dir, kJournalFile);
     // Each of the five is made empty and closed, then all five are deleted; a file that cannot
     // be created or deleted stops the run here.
     for (const char* name : kGameFiles) RecordOutput(dir, name).close();

@@ -1,6 +1,8 @@
 // The record layer: the four data files, one shared buffer per file, whole-record reads and writes.
 #include "door/data/record_store.h"
 
+#include "door/data/journal.h"
+
 namespace vex {
 
 std::size_t recordLength(RecordFile f) {
@@ -76,10 +78,20 @@ bool RecordStore::writeRecord(RecordFile f, uint16_t n) {
             break;
     }
     const uint64_t at = static_cast<uint64_t>(n) * len;
-    long put = fs_.write(*h, at, std::span<const uint8_t>(raw.data(), len));
-    if (put == static_cast<long>(len)) return true;
-    if (put > 0 && at + len > *size) fs_.truncate(*h, *size);
+    long stored = put(f, at, std::span<const uint8_t>(raw.data(), len));
+    if (stored == static_cast<long>(len)) return true;
+    if (stored > 0 && at + len > *size) cut(f, *size);
     return false;
+}
+
+long RecordStore::put(RecordFile f, uint64_t offset, std::span<const uint8_t> bytes) {
+    if (journal_) return journal_->write(f, offset, bytes);
+    return fs_.write(*handles_[index(f)], offset, bytes);
+}
+
+bool RecordStore::cut(RecordFile f, uint64_t size) {
+    if (journal_) return journal_->truncate(f, size);
+    return fs_.truncate(*handles_[index(f)], size);
 }
 
 }  // namespace vex

@@ -13,6 +13,8 @@ namespace vex {
 
 enum class RecordFile : uint8_t { Player = 1, Sector = 2, Planet = 3, Port = 4 };
 
+class Journal;
+
 std::size_t recordLength(RecordFile f);
 
 // Opens a file for reading and writing, or creates it empty when that fails.
@@ -58,11 +60,17 @@ class RecordStore {
     bool appendPlanet(uint16_t n) { return appendRecord(RecordFile::Planet, n); }
 
     FileSystem& files() { return fs_; }
+    // Every write and cut of a record file goes through the journal from here on (nullptr: to
+    // the files directly).
+    void useJournal(Journal* journal) { journal_ = journal; }
 
   private:
     static std::size_t index(RecordFile f) { return static_cast<std::size_t>(f) - 1; }
+    long put(RecordFile f, uint64_t offset, std::span<const uint8_t> bytes);
+    bool cut(RecordFile f, uint64_t size);
     FileSystem& fs_;
     std::array<std::optional<FileSystem::Handle>, 4> handles_{};
+    Journal* journal_ = nullptr;
 };
 
 }  // namespace vex

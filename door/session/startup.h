@@ -15,6 +15,9 @@ struct DoorOptions {
     std::string dropFile;
     // The shared game: callers on several nodes play at once, one command at a time.
     bool shared = false;
+    // Whether the record files' writes go through the journal; only a measure of what it costs
+    // turns it off.
+    bool journal = true;
 };
 
 // The program's arguments (without its name): "--shared" anywhere, and the first other one as
@@ -44,8 +47,9 @@ int runDoor(Platform& platform, const DoorOptions& options, const DoorHooks& hoo
 // The start-up sequence up to and including the caller's name (ends the session on failure).
 void startDoor(Door& door, const DoorOptions& options);
 
-// Opens or creates ZARN.DAT, SECTORS.DAT, PLANETS.DAT and PORTS.DAT, and ZARN.LOG to append to;
-// false when a file can be neither opened nor created, or is not a regular file.
+// Opens or creates ZARN.DAT, SECTORS.DAT, PLANETS.DAT and PORTS.DAT, and ZARN.LOG to append to,
+// and rolls back a transaction that the journal holds unfinished; false when a file can be
+// neither opened nor created, or is not a regular file, or the roll-back cannot be done.
 bool openDataFiles(Door& door);
 
 // The title banner, in colour 14.

@@ -104,6 +104,7 @@ TEST(Generator, ReplacesTheOldGameAndLeavesOtherFilesAlone) {
     dir.write(kScoreFile, "scores");
     dir.write(kWinnerFile, "w");
     dir.write("PLYR005.X", "flags");
+    dir.write(kJournalFile, "the old game's journal");
     run(dir, 3);
     EXPECT_EQ(dir.read(kPlayerFile).size(), 4u * 92);
     EXPECT_EQ(dir.read(kSectorFile).size(), 201u * 20);
@@ -111,6 +112,7 @@ TEST(Generator, ReplacesTheOldGameAndLeavesOtherFilesAlone) {
     EXPECT_EQ(dir.read(kPortFile).size(), 51u * 63);
     EXPECT_EQ(dir.read(kPlayerFile).find('x'), std::string::npos);
     EXPECT_FALSE(dir.exists(kLogFile));
+    EXPECT_FALSE(dir.exists(kJournalFile));
     EXPECT_EQ(dir.read(kScoreFile), "scores");
     EXPECT_EQ(dir.read(kWinnerFile), "w");
     EXPECT_EQ(dir.read("PLYR005.X"), "flags");
