@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/password_worker.h"
-#include "host/poll_set.h"
+#include "host/accounts/password_worker.h"
+#include "host/base/poll_set.h"
 
 namespace vex::host {
 

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "host/password_hash.h"
+#include "host/accounts/password_hash.h"
 
 namespace vex::host {
 namespace {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "host/accounts/login_dialog.h"
 #include "host/caller_link.h"
 #include "host/host_context.h"
-#include "host/login_dialog.h"
 
 namespace vex::host {
 

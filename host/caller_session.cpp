@@ -2,7 +2,7 @@
 // game node is taken, the game on its node, and the end, each logged with its outcome.
 #include "host/caller_session.h"
 
-#include "host/caller_details.h"
+#include "host/accounts/caller_details.h"
 
 namespace vex::host {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "host/caller_link.h"
 #include "host/caller_login.h"
-#include "host/door_relay.h"
+#include "host/game/door_relay.h"
 #include "host/host_context.h"
 
 namespace vex::host {

@@ -6,16 +6,16 @@
 #include <chrono>
 #include <string>
 
-#include "host/account_store.h"
+#include "host/accounts/account_store.h"
+#include "host/accounts/login_limits.h"
+#include "host/accounts/password_worker.h"
+#include "host/base/host_log.h"
+#include "host/base/log_summary.h"
 #include "host/caller_link.h"
 #include "host/farewells.h"
-#include "host/game_slots.h"
-#include "host/host_log.h"
+#include "host/game/game_slots.h"
+#include "host/game/node_directories.h"
 #include "host/host_options.h"
-#include "host/log_summary.h"
-#include "host/login_limits.h"
-#include "host/node_directories.h"
-#include "host/password_worker.h"
 
 namespace vex::host {
 

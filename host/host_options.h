@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/login_limits.h"
+#include "host/accounts/login_limits.h"
 
 namespace vex::host {
 

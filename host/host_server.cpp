@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/telnet_link.h"
+#include "host/telnet/telnet_link.h"
 
 namespace vex::host {
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "host/base/listener.h"
 #include "host/caller_session.h"
 #include "host/farewells.h"
 #include "host/host_context.h"
-#include "host/listener.h"
-#include "host/ssh_service.h"
-#include "host/web_server.h"
+#include "host/ssh/ssh_service.h"
+#include "host/web/web_server.h"
 
 namespace vex::host {
 

@@ -5,7 +5,7 @@
 
 #include <iostream>
 
-#include "host/account_command.h"
+#include "host/accounts/account_command.h"
 #include "host/host_server.h"
 
 int main(int argc, char** argv) {

@@ -1,0 +1,211 @@
+// The host's questions before the game: first and last name, then the account's password, or
+// a new account's password typed twice, then colour. The host echoes and edits the caller's
+// typing (a password is not echoed). What only the host can answer (is there such an account,
+// is this its password, may an account be made) the dialog asks and waits for.
+#include "host/accounts/login_dialog.h"
+
+#include <utility>
+
+#include "host/accounts/password_hash.h"
+
+namespace vex::host {
+namespace {
+
+// Keys typed ahead while the host answers a question.
+constexpr std::size_t kWaitingLimit = 256;
+constexpr char kGreeting[] = "\r\nWelcome to Vexmoor, a game of space trading and warfare.\r\n\r\n";
+
+}  // namespace
+
+std::string LoginDialog::prompt() const {
+    switch (stage_) {
+        case Stage::FirstName:
+            return "What is your first name? ";
+        case Stage::LastName:
+            return "What is your last name? ";
+        case Stage::Password:
+            return "Password: ";
+        case Stage::NewPassword:
+            return "New password: ";
+        case Stage::RepeatPassword:
+            return "Type it again: ";
+        case Stage::Colour:
+            return "Do you want colour (Y/N)? ";
+        default:
+            return "";
+    }
+}
+
+bool LoginDialog::secret() const {
+    return stage_ == Stage::Password || stage_ == Stage::NewPassword ||
+           stage_ == Stage::RepeatPassword;
+}
+
+std::string LoginDialog::start() {
+    return kGreeting + prompt();
+}
+
+std::string LoginDialog::startAuthenticated(const std::string& account) {
+    name_ = account;
+    return kGreeting + loggedIn(account);
+}
+
+std::string LoginDialog::loggedIn(const std::string& account) {
+    std::size_t blank = account.find(' ');
+    details_.firstName = account.substr(0, blank);
+    details_.lastName = blank == std::string::npos ? "" : account.substr(blank + 1);
+    stage_ = Stage::Colour;
+    return prompt();
+}
+
+std::string LoginDialog::feed(std::string_view keys) {
+    std::string out;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (stage_ == Stage::Done) {
+            rest_.append(keys.substr(i));
+            break;
+        }
+        if (stage_ == Stage::Refused) break;
+        if (question_ != Question::None) {
+            waiting_.append(
+                keys.substr(i, kWaitingLimit - std::min(kWaitingLimit, waiting_.size())));
+            break;
+        }
+        char c = keys[i];
+        bool afterCr = afterCr_;
+        afterCr_ = c == '\r';
+        // The line end of a telnet client is CR LF or CR NUL; a bare LF counts as one too.
+        if (afterCr && (c == '\n' || c == '\0')) continue;
+        if (stage_ == Stage::Colour) {
+            details_.colour = c == 'y' || c == 'Y';
+            out += details_.colour ? "Y\r\n" : "N\r\n";
+            stage_ = Stage::Done;
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            out += lineEnded();
+        } else if (c == 0x08 || c == 0x7F) {
+            if (!line_.empty()) {
+                line_.pop_back();
+                if (!secret()) out += "\b \b";
+            }
+        } else if (c >= 0x20 && c <= 0x7E &&
+                   line_.size() < (secret() ? kLongestPassword : kNameLimit)) {
+            line_.push_back(c);
+            if (!secret()) out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string LoginDialog::lineEnded() {
+    std::string out = "\r\n";
+    switch (stage_) {
+        case Stage::FirstName:
+            first_ = std::exchange(line_, "");
+            stage_ = Stage::LastName;
+            return out + prompt();
+        case Stage::LastName:
+            return out + namesGiven();
+        case Stage::Password:
+            password_ = line_;
+            wipe(line_);
+            return out + ask(Question::Verify);
+        case Stage::NewPassword:
+            return out + newPasswordGiven();
+        default:  // Stage::RepeatPassword
+            if (line_ != chosen_) {
+                wipe(line_);
+                wipe(chosen_);
+                stage_ = Stage::NewPassword;
+                return out + "The two passwords differ.\r\n" + prompt();
+            }
+            password_ = chosen_;
+            wipe(line_);
+            wipe(chosen_);
+            return out + ask(Question::Register);
+    }
+}
+
+std::string LoginDialog::namesGiven() {
+    std::string last = std::exchange(line_, "");
+    if (auto problem = nameProblem(first_, last)) return badName(*problem);
+    name_ = trimmed(first_) + " " + trimmed(last);
+    return ask(Question::Lookup);
+}
+
+std::string LoginDialog::newPasswordGiven() {
+    if (line_.empty()) {
+        stage_ = Stage::FirstName;
+        return prompt();
+    }
+    if (line_.size() < kShortestPassword) {
+        wipe(line_);
+        return "A password needs at least " + std::to_string(kShortestPassword) +
+               " characters.\r\n" + prompt();
+    }
+    chosen_ = line_;
+    wipe(line_);
+    stage_ = Stage::RepeatPassword;
+    return prompt();
+}
+
+std::string LoginDialog::badName(const std::string& why) {
+    std::string out = why + "\r\n";
+    if (++badNames_ >= kTries) {
+        stage_ = Stage::Refused;
+        return out + "Goodbye.\r\n";
+    }
+    stage_ = Stage::FirstName;
+    return out + prompt();
+}
+
+std::string LoginDialog::ask(Question q) {
+    question_ = q;
+    stage_ = Stage::Waiting;
+    return "";
+}
+
+std::string LoginDialog::resume(std::string out) {
+    return out + feed(std::exchange(waiting_, ""));
+}
+
+std::string LoginDialog::answerLookup(const std::optional<std::string>& account,
+                                      const std::optional<std::string>& noAccounts) {
+    question_ = Question::None;
+    if (account) {
+        name_ = *account;
+        stage_ = Stage::Password;
+        return resume(prompt());
+    }
+    if (noAccounts) return resume(badName("There is no account for " + name_ + ". " + *noAccounts));
+    stage_ = Stage::NewPassword;
+    return resume("There is no account for " + name_ +
+                  " yet. To make one, choose a password of\r\n" + "at least " +
+                  std::to_string(kShortestPassword) +
+                  " characters; to give another name, press Enter.\r\n" + prompt());
+}
+
+std::string LoginDialog::answerVerify(bool matches) {
+    question_ = Question::None;
+    wipe(password_);
+    if (matches) return resume(loggedIn(name_));
+    if (++wrongPasswords_ >= kTries) {
+        stage_ = Stage::Refused;
+        return "Wrong password. Goodbye.\r\n";
+    }
+    stage_ = Stage::Password;
+    return resume("Wrong password.\r\n" + prompt());
+}
+
+std::string LoginDialog::answerRegister(const std::optional<std::string>& problem) {
+    question_ = Question::None;
+    wipe(password_);
+    if (problem) {
+        stage_ = Stage::Refused;
+        return *problem + "\r\nGoodbye.\r\n";
+    }
+    return resume("Your account has been made.\r\n" + loggedIn(name_));
+}
+
+}  // namespace vex::host

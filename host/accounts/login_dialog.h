@@ -1,0 +1,95 @@
+// The host's questions before the game: first and last name, then the account's password, or
+// a new account's password typed twice, then colour. The host echoes and edits the caller's
+// typing (a password is not echoed). What only the host can answer (is there such an account,
+// is this its password, may an account be made) the dialog asks and waits for.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/accounts/caller_details.h"
+
+namespace vex::host {
+
+class LoginDialog {
+  public:
+    static constexpr std::size_t kShortestPassword = 8;
+    static constexpr std::size_t kLongestPassword = 64;
+    static constexpr int kTries = 3;
+
+    // What the dialog waits for the host to answer.
+    enum class Question {
+        None,
+        Lookup,    // answerLookup: is there an account for name()?
+        Verify,    // answerVerify: is password() the password of account name()?
+        Register,  // answerRegister: make account name() with password()
+    };
+
+    // The greeting and the first question.
+    std::string start();
+    // For a caller whose transport has checked the account already: the greeting and the
+    // colour question.
+    std::string startAuthenticated(const std::string& account);
+    // Takes the caller's decoded keys; gives back what the caller is to see (echo, messages,
+    // the next question). Keys after a question to the host wait until it is answered; keys
+    // after the last answer are left unread in rest().
+    std::string feed(std::string_view keys);
+
+    Question question() const { return question_; }
+    // The name typed, "First Last"; the account's own spelling once it has been found.
+    const std::string& name() const { return name_; }
+    const std::string& password() const { return password_; }
+
+    // account: the account's name as registered, nullopt when there is none; noAccounts: why
+    // no account may be made now (nullopt: one may).
+    std::string answerLookup(const std::optional<std::string>& account,
+                             const std::optional<std::string>& noAccounts);
+    std::string answerVerify(bool matches);
+    // problem: why the account was not made; nullopt when it was.
+    std::string answerRegister(const std::optional<std::string>& problem);
+
+    bool done() const { return stage_ == Stage::Done; }
+    // The caller gave unusable names, or wrong passwords, too often.
+    bool refused() const { return stage_ == Stage::Refused; }
+    int wrongPasswords() const { return wrongPasswords_; }
+    // The drop file's caller: the account's name and the colour answer.
+    const CallerDetails& details() const { return details_; }
+    // Keys typed after the dialog ended, for the game.
+    std::string& rest() { return rest_; }
+
+  private:
+    enum class Stage {
+        FirstName,
+        LastName,
+        Password,
+        NewPassword,
+        RepeatPassword,
+        Waiting,
+        Colour,
+        Done,
+        Refused
+    };
+    std::string lineEnded();
+    std::string namesGiven();
+    std::string newPasswordGiven();
+    std::string ask(Question q);
+    std::string badName(const std::string& why);
+    std::string loggedIn(const std::string& account);
+    std::string resume(std::string out);
+    std::string prompt() const;
+    bool secret() const;
+
+    Stage stage_ = Stage::FirstName;
+    Question question_ = Question::None;
+    std::string line_;
+    std::string first_, name_, password_, chosen_;
+    bool afterCr_ = false;
+    int badNames_ = 0;
+    int wrongPasswords_ = 0;
+    CallerDetails details_;
+    std::string waiting_;
+    std::string rest_;
+};
+
+}  // namespace vex::host

@@ -1,0 +1,102 @@
+// The web page beside telnet, on the host's side: a listening socket of its own, connections
+// counted per address and in all before the web thread serves them, the web thread's log lines
+// summed up in the host's log, and the WebSocket callers the web thread hands back, each as a
+// WebLink for a session of its own.
+#include "host/web/web_server.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/web/page_files.h"
+#include "host/web/web_link.h"
+
+namespace vex::host {
+namespace {
+
+using std::chrono::minutes;
+
+// Lines of the web thread logged one by one each minute; the rest are counted.
+constexpr int kWebLines = 10;
+
+}  // namespace
+
+WebServer::WebServer(const WebOptions& options, const std::string& scoresFile, HostLog& log)
+    : options_(options),
+      scoresFile_(scoresFile),
+      log_(log),
+      listener_(log),
+      bridge_(std::make_shared<WebBridge>()),
+      refusals_(minutes(1), 1),
+      webLines_(minutes(1), kWebLines) {}
+
+bool WebServer::open(const std::string& address) {
+    char root[PATH_MAX];
+    std::string problem;
+    if (!::realpath(options_.root.c_str(), root)) {
+        problem = std::strerror(errno);
+    } else {
+        for (const char* page : {"index.html", kScoresFrame})
+            if (problem.empty() && ::access((std::string(root) + "/" + page).c_str(), R_OK) != 0)
+                problem = std::string("no ") + page + " in it";
+    }
+    if (!problem.empty()) {
+        log_.line("", "cannot serve the web page from " + options_.root + ": " + problem);
+        return false;
+    }
+    if (!listener_.open(address, options_.port)) return false;
+    service_ = std::make_unique<WebService>(
+        WebService::Settings{root, scoresFile_, options_.certificate, options_.key, options_.proxy},
+        bridge_);
+    std::string error;
+    if (!service_->start(error)) {
+        log_.line("", error);
+        return false;
+    }
+    return true;
+}
+
+std::string WebServer::url() const {
+    return std::string(service_->secure() ? "https://" : "http://") + listener_.name() + "/";
+}
+
+void WebServer::watch(PollSet& poll, SteadyClock::time_point now,
+                      const std::function<void(std::unique_ptr<CallerLink>)>& onCaller) {
+    listener_.watch(poll, now, [this](Accepted c) { accept(std::move(c), SteadyClock::now()); });
+    poll.watch(bridge_->hostFd(), POLLIN, [this, onCaller](short) { readBridge(onCaller); });
+}
+
+void WebServer::accept(Accepted connection, SteadyClock::time_point now) {
+    bool proxy = !options_.proxy.empty() && connection.address == options_.proxy;
+    if (bridge_->count(connection.address, !proxy)) {
+        bridge_->hand(std::move(connection));
+        return;
+    }
+    if (refusals_.note(connection.address, now))
+        log_.line(connection.peer, "refused: too many web connections");
+    ::close(connection.fd);
+}
+
+void WebServer::readBridge(const std::function<void(std::unique_ptr<CallerLink>)>& onCaller) {
+    bridge_->takeWakes();
+    auto now = SteadyClock::now();
+    for (auto& [peer, text] : bridge_->takeLogLines())
+        if (webLines_.note("", now)) log_.line(peer, text);
+    for (WebBridge::Caller& caller : bridge_->takeCallers())
+        onCaller(std::make_unique<WebLink>(std::move(caller.channel), std::move(caller.address),
+                                           std::move(caller.peer)));
+}
+
+void WebServer::report(SteadyClock::time_point now) {
+    listener_.report(now);
+    for (const auto& [address, count] : refusals_.due(now))
+        log_.line("", moreOf(count, "web connection") + " from " + address +
+                          " refused in the last minute");
+    for (const auto& [none, count] : webLines_.due(now))
+        log_.line("", moreOf(count, "line") + " of the web server in the last minute, not logged");
+}
+
+}  // namespace vex::host

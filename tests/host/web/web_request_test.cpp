@@ -1,0 +1,48 @@
+#include "host/web/web_request.h"
+
+#include <gtest/gtest.h>
+
+namespace vex::host {
+namespace {
+
+TEST(WebRequest, AWebSocketMustComeFromTheHostsOwnPage) {
+    struct Case {
+        const char* origin;
+        const char* host;
+        bool same;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080", "127.0.0.1:8080", true},
+        {"https://game.example.org", "game.example.org", true},
+        {"HTTPS://Game.Example.ORG", "game.example.org", true},
+        {"http://evil.example", "game.example.org", false},
+        {"http://game.example.org.evil.example", "game.example.org", false},
+        {"http://game.example.org:81", "game.example.org", false},
+        {"http://game.example.org/", "game.example.org", false},
+        {"ws://game.example.org", "game.example.org", false},
+        {"null", "game.example.org", false},
+        {"", "game.example.org", false},
+        {"http://", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sameOrigin(c.origin, c.host), c.same) << c.origin << " for " << c.host;
+}
+
+TEST(WebRequest, TheProxyNamesTheCallerInTheLastForwardedEntry) {
+    struct Case {
+        const char* header;
+        std::optional<std::string> address;
+    };
+    const Case cases[] = {
+        {"203.0.113.9", "203.0.113.9"},
+        {"10.0.0.1, 203.0.113.9", "203.0.113.9"},  // what the caller claimed comes first
+        {" 2001:db8::7 ", "2001:db8::7"},
+        {"203.0.113.9, unknown", std::nullopt},
+        {"", std::nullopt},
+        {"game.example.org", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(forwardedAddress(c.header), c.address) << c.header;
+}
+
+}  // namespace
+}  // namespace vex::host
