@@ -16,6 +16,10 @@
 namespace vex::host {
 namespace {
 
+// Connections the kernel holds until the loop accepts them: enough for a crowd that comes at
+// once, which a short queue would make wait a second for each retry of its handshake.
+constexpr int kBacklog = 256;
+
 // The numeric address, and the address with the port ("[::1]:2323" for IPv6).
 std::pair<std::string, std::string> names(const sockaddr_storage& addr, socklen_t len) {
     char host[NI_MAXHOST] = "?", serv[NI_MAXSERV] = "?";
@@ -55,7 +59,7 @@ bool Listener::open(const std::string& address, const std::string& port) {
         if (fd < 0) continue;
         int on = 1;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 16) == 0) {
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, kBacklog) == 0) {
             fd_ = fd;
         } else {
             reason = std::strerror(errno);
