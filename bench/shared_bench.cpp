@@ -168,7 +168,13 @@ int main(int argc, char** argv) {
     for (int busy : {1, 4, 16}) underLoad(busy, samples, true);
     std::printf("\nFlat-out nodes (figures only)\n");
     for (int busy : {1, 4, 16}) underLoad(busy, samples, false);
-    std::printf("\nNodes of callers who think (%d seconds each)\n", seconds);
+    {
+        const BenchGame where;
+        std::printf(
+            "\nNodes of callers who think (%d seconds each; a record's sync in the game "
+            "directory takes %.2f ms)\n",
+            seconds, syncMilliseconds(where.dir()));
+    }
     for (int nodes : {8, 32}) thinking(nodes, std::chrono::seconds(seconds));
     std::printf("\n%s\n", allPassed ? "All figures within their limits." : "Some figures OVER.");
     return allPassed ? 0 : 1;
