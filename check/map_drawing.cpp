@@ -37,7 +37,10 @@ lt_symlist_t kPlugins[] = {
     {nullptr, nullptr},
 };
 
-constexpr char kFont[] = "Helvetica";
+// A fixed-pitch face: Graphviz sizes labels by its own table of the face's widths, and every
+// monospace face a viewer may put in its place has the same advance, so no label outgrows its
+// node.
+constexpr char kFont[] = "Courier";
 constexpr int kNumberSize = 14;
 constexpr int kDetailSize = 11;
 constexpr int kLegendSize = 13;
@@ -82,19 +85,12 @@ std::string swatch(const std::string& colour, int width, int height,
            "\"></TD>";
 }
 
-// Points to give a text: Graphviz measures it with Helvetica's widths, and a viewer that shows it
-// in a wider face (DejaVu Sans, say) needs about a sixth more.
-std::string roomFor(std::string_view text, int size) {
-    return std::to_string(static_cast<int>(static_cast<double>(text.size() * size) * 0.62) + 4);
-}
-
 std::string bodyCell(const MapBody& body) {
-    const std::string shown = shortened(body.name, kNameLength);
-    std::string name = labelText(shown);
+    std::string name = labelText(shortened(body.name, kNameLength));
     if (body.asteroid) name = "<I>" + name + "</I>";
-    return row(font(kDetailSize, name),
-               " BORDER=\"1\" COLOR=\"" + std::string(kOutline) + "\" CELLPADDING=\"1\" WIDTH=\"" +
-                   roomFor(shown, kDetailSize) + "\" BGCOLOR=\"" + fill(body.owner) + "\"");
+    return row(font(kDetailSize, name), " BORDER=\"1\" COLOR=\"" + std::string(kOutline) +
+                                            "\" CELLPADDING=\"2\" BGCOLOR=\"" + fill(body.owner) +
+                                            "\"");
 }
 
 // The letter and the bar side by side, however wide the label's other rows are.
@@ -124,40 +120,43 @@ std::string sectorLabel(const MapSector& s) {
            "</TABLE>";
 }
 
-std::string legendRow(const std::string& cells) {
-    return "<TR>" + cells + "</TR>";
+std::string legendRow(const std::string& markup) {
+    return "<TR><TD ALIGN=\"LEFT\">" + markup + "</TD></TR>";
 }
 
-std::string wide(const std::string& markup) {
-    return "<TD ALIGN=\"LEFT\" COLSPAN=\"" + std::to_string(2 * kOwnersPerRow) + "\">" + markup +
-           "</TD>";
+// The owners in rows of a few, each its colour and alias, in a table of their own so that the
+// legend's long lines do not stretch its columns.
+std::string ownerTable(const std::vector<MapOwner>& owners) {
+    std::string rows;
+    for (std::size_t i = 0; i < owners.size(); i += kOwnersPerRow) {
+        rows += "<TR>";
+        for (std::size_t j = i; j < owners.size() && j < i + kOwnersPerRow; ++j)
+            rows += swatch(fill(owners[j].player), 14, 14) + "<TD ALIGN=\"LEFT\">" +
+                    font(kLegendSize, labelText(owners[j].alias)) + "</TD>";
+        rows += "</TR>";
+    }
+    return "<TABLE BORDER=\"0\" CELLBORDER=\"0\" CELLSPACING=\"4\" CELLPADDING=\"0\">" + rows +
+           "</TABLE>";
 }
 
 std::string legendLabel(const UniverseMap& map) {
-    std::string rows = legendRow(wide(font(kTitleSize, "<B>Vexmoor universe</B>")));
+    std::string rows = legendRow(font(kTitleSize, "<B>Vexmoor universe</B>"));
     const std::string reach =
         map.reach.earth == 0
             ? std::string("No sector holds Earth, so the warps reach none")
             : std::to_string(map.reach.count) + " of " + std::to_string(kSectorCount) +
                   " sectors reached from Earth's sector, " + std::to_string(map.reach.earth);
-    rows += legendRow(wide(font(kLegendSize, reach)));
-    for (std::size_t i = 0; i < map.owners.size(); i += kOwnersPerRow) {
-        std::string cells;
-        for (std::size_t j = i; j < map.owners.size() && j < i + kOwnersPerRow; ++j)
-            cells += swatch(fill(map.owners[j].player), 14, 14) + "<TD ALIGN=\"LEFT\" WIDTH=\"" +
-                     roomFor(map.owners[j].alias, kLegendSize) + "\">" +
-                     font(kLegendSize, labelText(map.owners[j].alias)) + "</TD>";
-        rows += legendRow(cells);
-    }
+    rows += legendRow(font(kLegendSize, reach));
+    if (!map.owners.empty()) rows += legendRow(ownerTable(map.owners));
     const char* key[] = {
         "Sectors, planets and forces in their owner's colour; asteroids in italics",
         "Ports by trade in ore, organics, equipment: B buys, S sells",
         "F fighters, M mines: the bar a step longer for every tenfold",
         "Line: warps both ways; arrow: one way; dashed: a worm hole (sectors more than 74 apart)",
     };
-    for (const char* line : key) rows += legendRow(wide(font(kLegendSize, line)));
-    rows += legendRow(wide(font(kLegendSize, "<FONT COLOR=\"" + std::string(kUnreachedColour) +
-                                                 "\">Red: not reached from Earth</FONT>")));
+    for (const char* line : key) rows += legendRow(font(kLegendSize, line));
+    rows += legendRow(font(kLegendSize, "<FONT COLOR=\"" + std::string(kUnreachedColour) +
+                                            "\">Red: not reached from Earth</FONT>"));
     return "<TABLE BORDER=\"0\" CELLBORDER=\"0\" CELLSPACING=\"2\" CELLPADDING=\"1\">" + rows +
            "</TABLE>";
 }

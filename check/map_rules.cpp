@@ -15,11 +15,12 @@ namespace {
 constexpr double kSaturation = 0.6;
 constexpr double kLightness = 0.75;
 constexpr double kForcesLightness = 0.42;
-// Hues of players after the factions, in degrees: the golden angle apart, from 40 to 320, so that
-// red (0) and its neighbours stay the unreached sectors' alone.
+// Hues of players after the factions, in degrees from 40 to 320, so that red (0) and its
+// neighbours stay the unreached sectors' alone: each the golden section of the range on from the
+// one before, so that the players of any stretch of numbers lie well apart.
 constexpr double kFirstHue = 40;
 constexpr double kHueRange = 280;
-constexpr double kGoldenAngle = 137.50776405;
+constexpr double kGoldenSection = 0.6180339887;
 
 std::string hex(double r, double g, double b) {
     char out[8];
@@ -57,7 +58,7 @@ char modeLetter(uint8_t mode) {
 
 // The hue of a player after the factions.
 double playerHue(uint16_t player) {
-    return kFirstHue + std::fmod((player - kFirstShip) * kGoldenAngle, kHueRange);
+    return kFirstHue + kHueRange * std::fmod((player - kFirstShip) * kGoldenSection, 1.0);
 }
 
 }  // namespace

@@ -132,20 +132,21 @@ GameLock::~GameLock() {
 
 // In as a session of the shared game joins, then the files' byte for reading; then the directory's
 // working mark, which nobody else may hold meanwhile: one who does works under a lock file made
-// anew since this one was opened (or is another reader), and this reader steps back and tries
-// again.
+// anew since this one was opened, or is another reader, and this reader steps back and tries
+// again. Without a lock file the directory's marks alone keep everyone out: whoever comes makes
+// the file and then finds them.
 GameReadLock::GameReadLock(const std::string& dir, const std::function<void()>& onWait) {
     const std::string path = lockFilePath(dir);
     bool told = false;
     for (int attempt = 1;; ++attempt) {
-        result_ = lockFileRange(path, kSharedByte, 1, false, file_);
-        if (result_ == LockResult::Taken)
-            result_ = markDirectory(dir, kSharedMark, kAloneMark, 1, directory_);
-        if (result_ == LockResult::Taken && !waitForFiles(told, onWait))
+        result_ = join(dir, path);
+        if (result_ == LockResult::Taken && file_ >= 0 && !waitForFiles(told, onWait))
             result_ = LockResult::Failed;
         if (result_ == LockResult::Taken) result_ = lockRange(directory_, kWorkingMark, 1, false);
         if (result_ != LockResult::Taken) break;
-        if (!rangeHeldElsewhere(directory_, kWorkingMark, 1) && isFileAt(file_, path)) return;
+        if (!rangeHeldElsewhere(directory_, kWorkingMark, 1) &&
+            (file_ < 0 || isFileAt(file_, path)))
+            return;
         release();
         if (attempt == kQuietTries && !told && onWait) {
             onWait();
@@ -156,6 +157,17 @@ GameReadLock::GameReadLock(const std::string& dir, const std::function<void()>& 
     }
     if (result_ == LockResult::Failed) error_ = errno;
     release();
+}
+
+// The lock file opened for reading only, so that a reader makes none and needs no right to write.
+LockResult GameReadLock::join(const std::string& dir, const std::string& path) {
+    file_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file_ < 0 && errno != ENOENT) return LockResult::Failed;
+    if (file_ >= 0) {
+        const LockResult r = lockRange(file_, kSharedByte, 1, false);
+        if (r != LockResult::Taken) return r;
+    }
+    return markDirectory(dir, kSharedMark, kAloneMark, 1, directory_);
 }
 
 GameReadLock::~GameReadLock() {

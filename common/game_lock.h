@@ -80,10 +80,11 @@ class GameLock {
     int error_ = 0;
 };
 
-// The game's files for reading, for as long as the object lives: nothing changes them meanwhile,
-// and other readers may read them too. It joins the game as a session of the shared game does
-// (Held at once while a program has the game to itself) and then waits for the files while such
-// a session works on them, calling onWait once when they are not free within a second.
+// The game's files for reading, for as long as the object lives: nothing changes them meanwhile.
+// It joins the game as a session of the shared game does (Held at once while a program has the
+// game to itself) and then waits for the files while such a session works on them, or another
+// reader reads them, calling onWait once when they are not free within about a second. It writes
+// nothing, not even a lock file where there is none.
 class GameReadLock {
   public:
     GameReadLock(const std::string& dir, const std::function<void()>& onWait);
@@ -96,6 +97,7 @@ class GameReadLock {
 
   private:
     void release();
+    LockResult join(const std::string& dir, const std::string& path);
     bool waitForFiles(bool& told, const std::function<void()>& onWait);
 
     int file_ = -1;
