@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 namespace vex::test {
 namespace {
@@ -49,7 +48,7 @@ ToolRun runTool(const std::string& program, const std::string& dir, bool onTermi
 
 ToolRun runTool(const std::string& program, const std::string& dir,
                 const std::vector<std::string>& args, bool onTerminal) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};

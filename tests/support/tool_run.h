@@ -15,7 +15,7 @@ struct ToolRun {
 // Runs program (a path) with no arguments in dir, standard input from /dev/null. With
 // onTerminal, standard output and standard error go to a pseudo-terminal and both land in out.
 ToolRun runTool(const std::string& program, const std::string& dir, bool onTerminal = false);
-// The same with the program's arguments.
+// The same with arguments.
 ToolRun runTool(const std::string& program, const std::string& dir,
                 const std::vector<std::string>& args, bool onTerminal = false);
 
