@@ -27,11 +27,12 @@ ParsedCheckOptions parseCheckOptions(const std::vector<std::string>& args) {
             return parsed;
         }
         if (mapGiven) {
-            parsed.message = "zarnchek: --map is given twice\n";
+            parsed.message = "zarnchek: --map is given twice\n" + checkUsage();
             return parsed;
         }
         if (i + 1 >= args.size() || args[i + 1].empty()) {
-            parsed.message = "zarnchek: --map needs a file name (- for standard output)\n";
+            parsed.message =
+                "zarnchek: --map needs a file name (- for standard output)\n" + checkUsage();
             return parsed;
         }
         o.map = args[++i];

@@ -12,7 +12,8 @@ struct CheckOptions {
     std::string map;
 };
 
-// The options, or the message that explains what is wrong (the usage text for --help).
+// The options, or the message that explains what is wrong; for --help the usage text, which goes
+// to standard output.
 struct ParsedCheckOptions {
     std::optional<CheckOptions> options;
     std::string message;

@@ -6,13 +6,19 @@
 
 #include "check/check_options.h"
 #include "check/check_program.h"
+#include "common/standard_descriptors.h"
 
 int main(int argc, char** argv) {
+    vex::fillStandardDescriptors();
     const vex::ParsedCheckOptions parsed =
         vex::parseCheckOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.help) {
+        std::cout << parsed.message;
+        return std::cout.flush() ? 0 : 1;
+    }
     if (!parsed.options) {
         std::cerr << parsed.message;
-        return parsed.help ? 0 : 2;
+        return 2;
     }
     return vex::runCheck(*parsed.options, std::cout, std::cerr, isatty(STDOUT_FILENO));
 }

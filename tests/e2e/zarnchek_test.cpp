@@ -23,14 +23,7 @@ using test::TempDir;
 
 const std::string kZarnchek = test::builtProgram("zarnchek");
 
-// Every file of the directory with its bytes.
 using Files = std::map<std::string, std::string>;
-Files filesOf(const TempDir& dir) {
-    Files files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        files[entry.path().filename()] = dir.read(entry.path().filename());
-    return files;
-}
 
 // The names of the files that differ, were added or are gone: empty when all are the same.
 std::string changed(const Files& before, const Files& after) {
@@ -109,16 +102,16 @@ TEST(Zarnchek, AShortSectorFileIsWarnedAboutAndChecked) {
 TEST(ZarnchekMap, TheReportStaysAsItWasAndOnlyThePictureIsWritten) {
     TempDir dir;
     test::makeBusyUniverse(dir, 7);
-    const auto before = filesOf(dir);
+    const auto before = dir.snapshot();
     const test::ToolRun plain = test::runTool(kZarnchek, dir.path());
     ASSERT_EQ(plain.exitCode, 0);
-    EXPECT_EQ(changed(before, filesOf(dir)), "");
+    EXPECT_EQ(changed(before, dir.snapshot()), "");
 
     const test::ToolRun toFile = test::runTool(kZarnchek, dir.path(), {"--map", "universe.svg"});
     EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
     EXPECT_EQ(toFile.out, plain.out);
     EXPECT_EQ(toFile.err, "");
-    Files after = filesOf(dir);
+    Files after = dir.snapshot();
     EXPECT_EQ(changed(before, after), "universe.svg ");
     const std::string picture = after["universe.svg"];
     EXPECT_EQ(sectorNodes(picture), 200u);
@@ -129,15 +122,18 @@ TEST(ZarnchekMap, TheReportStaysAsItWasAndOnlyThePictureIsWritten) {
     EXPECT_EQ(toOut.out, picture);
 }
 
+// --help shows the usage on standard output; anything else it does not know gets the usage on
+// standard error after a line that says what is wrong, with exit code 2.
 TEST(ZarnchekMap, AWrongArgumentGetsTheUsageAndTouchesNothing) {
     struct Case {
         std::vector<std::string> args;
         int exitCode;
-        std::string firstLine;
+        std::string firstLine;  // of standard output for --help, of standard error otherwise
     };
+    const std::string usage = "usage: zarnchek [--map FILE.svg | --map -]";
     const Case cases[] = {
-        {{"--help"}, 0, "usage: zarnchek [--map FILE.svg | --map -]"},
-        {{"-h"}, 0, "usage: zarnchek [--map FILE.svg | --map -]"},
+        {{"--help"}, 0, usage},
+        {{"-h"}, 0, usage},
         {{"--bogus"}, 2, "zarnchek: unknown option --bogus"},
         {{"map.svg"}, 2, "zarnchek: unknown option map.svg"},
         {{"--map"}, 2, "zarnchek: --map needs a file name (- for standard output)"},
@@ -145,14 +141,18 @@ TEST(ZarnchekMap, AWrongArgumentGetsTheUsageAndTouchesNothing) {
     };
     TempDir dir;
     test::Universe::basic().save(dir);
-    const auto before = filesOf(dir);
+    const Files before = dir.snapshot();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
         const test::ToolRun run = test::runTool(kZarnchek, dir.path(), c.args);
         EXPECT_EQ(run.exitCode, c.exitCode);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.firstLine);
-        EXPECT_EQ(changed(before, filesOf(dir)), "");
+        const std::string& said = c.exitCode == 0 ? run.out : run.err;
+        EXPECT_EQ(said.substr(0, said.find('\n')), c.firstLine);
+        EXPECT_EQ(c.exitCode == 0 ? run.err : run.out, "");
+        if (c.exitCode == 2) {
+            EXPECT_NE(run.err.find(usage), std::string::npos);
+        }
+        EXPECT_EQ(changed(before, dir.snapshot()), "");
     }
 }
 

@@ -6,22 +6,15 @@
 //
 //   node render_map.mjs MAP.svg SCREENSHOT [SECTORS]
 import path from 'node:path';
-import { launchChromium } from './chromium.mjs';
+import { expect, report, withBrowser } from './browser.mjs';
 
 const [map, screenshot, sectors = '200'] = process.argv.slice(2);
 const WIDTH = 1600;
 const SMALLEST_TEXT = 11;
+const url = `file://${path.resolve(map)}`;
 
-function report(text) {
-    process.stderr.write(`${text}\n`);
-}
-
-const { browser, close } = await launchChromium({ defaultViewport: { width: WIDTH, height: 1000 } });
-try {
-    const page = await browser.newPage();
-    const problems = [];
-    page.on('pageerror', (error) => problems.push(error.message));
-    await page.goto(`file://${path.resolve(map)}`);
+await withBrowser(url, async (browser, page) => {
+    await page.goto(url);
     const shape = await page.evaluate((width) => {
         const svg = document.documentElement;
         if (svg.nodeName !== 'svg' || document.querySelector('parsererror'))
@@ -31,7 +24,7 @@ try {
         svg.setAttribute('height', `${(width * h) / w}px`);
         return { height: Math.ceil((width * h) / w) };
     }, WIDTH);
-    if (shape.error) throw new Error(shape.error);
+    expect(!shape.error, shape.error);
     await page.setViewport({ width: WIDTH, height: shape.height });
     report(`the map is a well-formed SVG, shown ${WIDTH} by ${shape.height} pixels`);
 
@@ -48,8 +41,7 @@ try {
         const texts = [...document.querySelectorAll('text')].map((t) => ({ text: t.textContent, ...box(t) }));
         return { nodes, texts, picture: box(document.documentElement) };
     });
-    if (found.nodes.length !== Number(sectors))
-        throw new Error(`${found.nodes.length} nodes, not ${sectors}`);
+    expect(found.nodes.length === Number(sectors), `${found.nodes.length} nodes, not ${sectors}`);
     report(`${found.nodes.length} sector nodes`);
 
     const inside = (inner, outer, slack = 1) => inner.left >= outer.left - slack
@@ -58,27 +50,20 @@ try {
     const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
     for (let i = 0; i < found.nodes.length; ++i)
         for (let j = i + 1; j < found.nodes.length; ++j)
-            if (meet(found.nodes[i].outline, found.nodes[j].outline))
-                throw new Error(`${found.nodes[i].id} lies on ${found.nodes[j].id}`);
+            expect(!meet(found.nodes[i].outline, found.nodes[j].outline),
+                `${found.nodes[i].id} lies on ${found.nodes[j].id}`);
     report('no node lies on another');
 
     for (const node of found.nodes)
         for (const t of node.texts)
-            if (!inside(t, node.outline))
-                throw new Error(`"${t.text}" spills out of ${node.id}: ${JSON.stringify(t)} in ${JSON.stringify(node.outline)}`);
+            expect(inside(t, node.outline), `"${t.text}" spills out of ${node.id}: ${JSON.stringify(t)} `
+                + `in ${JSON.stringify(node.outline)}`);
     for (const t of found.texts) {
-        if (!inside(t, found.picture)) throw new Error(`"${t.text}" lies outside the picture`);
-        if (t.height < SMALLEST_TEXT) throw new Error(`"${t.text}" is only ${t.height} pixels high`);
+        expect(inside(t, found.picture), `"${t.text}" lies outside the picture`);
+        expect(t.height >= SMALLEST_TEXT, `"${t.text}" is only ${t.height} pixels high`);
     }
     const lowest = Math.min(...found.texts.map((t) => t.height));
     report(`every text is inside its node and the picture, the smallest ${lowest.toFixed(1)} pixels high`);
 
     await page.screenshot({ path: screenshot, fullPage: true });
-    if (problems.length) throw new Error(`the page reported: ${problems.join('; ')}`);
-    report('passed');
-} catch (error) {
-    report(`FAILED: ${error.message}`);
-    process.exitCode = 1;
-} finally {
-    await close();
-}
+});
