@@ -9,7 +9,12 @@ namespace vex {
 
 LoadedSectors loadSectors(const std::string& path, const std::string& name) {
     // Records 0 to 200; record 0 is read along but not used.
-    return sectorsFrom(readGameFile(path, name, (kSectorCount + 1) * SectorRecord::kSize));
+    constexpr std::size_t kBytes = (kSectorCount + 1) * SectorRecord::kSize;
+    std::string bytes = readGameFile(path, name, kBytes);
+    const std::size_t slash = path.rfind('/');
+    if (auto image = journalImage(slash == std::string::npos ? "" : path.substr(0, slash), bytes))
+        bytes = (*image)[journal::kSectorsInImage].substr(0, kBytes);
+    return sectorsFrom(bytes);
 }
 
 LoadedSectors sectorsFrom(const std::string& bytes) {
