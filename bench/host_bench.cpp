@@ -1,7 +1,8 @@
 // Measures zarnhost on loopback: a key's round trip through the host and a door, over telnet, over
 // ssh and over the web page's WebSocket, how a full screen reaches a telnet client (TCP data
 // segments, receive calls, first to last byte), how long an ssh caller waits from connecting to
-// the first question, the size of the web page, the time a login's password check takes, the
+// the first question, the web page in a browser beside shellinabox's (bytes and time to the first
+// text, and a second visit), the time a login's password check takes, the
 // host's memory and descriptors before, under and after 200 connections, its CPU time and log
 // while it is out of descriptors, and the game's prompt through the host in shared mode while
 // other callers play.
@@ -23,7 +24,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -51,9 +51,6 @@ struct Host {
 };
 
 const char kPassword[] = "bench password";
-
-// The page's files, as the optimised build gathers them.
-const std::string kPage = std::string(VEX_BIN_DIR) + "/../share/vexmoor/web";
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -411,37 +408,123 @@ void benchSsh(const std::string& game) {
     stopHost(host);
 }
 
-// Everything the page loads, fetched from the host: each of its files, and the sum.
+// A peer program the bench runs beside zarnhost: its process and its port on loopback.
+struct Peer {
+    pid_t pid = -1;
+    int port = 0;
+};
+
+// A free port on loopback, for a peer that must be told one.
+int freePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// Waits (at most five seconds) until something listens on port.
+bool listening(int port) {
+    for (int i = 0; i < 500; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(fd);
+        if (up) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// shellinabox (Debian's, unpacked by `scripts/install-deps bench`) with its own configuration
+// on a free loopback port: plain HTTP, its one service the command, run as this user in dir.
+// pid -1 when it is not there or does not start.
+Peer startShellinabox(const std::string& dir, const std::string& command) {
+    const std::string program = std::string(VEX_PEER_DIR) + "/usr/bin/shellinaboxd";
+    Peer peer;
+    if (access(program.c_str(), X_OK) != 0) return peer;
+    peer.port = freePort();
+    std::vector<std::string> args = {program,
+                                     "--disable-ssl",
+                                     "--localhost-only",
+                                     "--no-beep",
+                                     "--quiet",
+                                     "--port=" + std::to_string(peer.port),
+                                     "--service=/:" + std::to_string(getuid()) + ":" +
+                                         std::to_string(getgid()) + ":" + dir + ":" + command};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    peer.pid = fork();
+    if (peer.pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    if (!listening(peer.port)) {
+        kill(peer.pid, SIGTERM);
+        waitpid(peer.pid, nullptr, 0);
+        peer.pid = -1;
+    }
+    return peer;
+}
+
+void stopPeer(const Peer& peer) {
+    if (peer.pid <= 0) return;
+    kill(peer.pid, SIGTERM);
+    waitpid(peer.pid, nullptr, 0);
+}
+
+// The web page as a caller's browser sees it, beside shellinabox serving the same first text
+// (zarnhost's greeting, from a stand-in for the door): the bytes received before the first text
+// shows, how long that takes, and what a second visit fetches again (bench/web/page_visit.mjs
+// in Debian's Chromium, which prints the figures).
 void benchPage(const std::string& game) {
     Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game, {"--web", "0"});
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(kPage))
-        files.push_back(entry.path().filename().string());
-    std::sort(files.begin(), files.end());
-    std::size_t total = 0;
-    std::string sizes;
-    for (const std::string& file : files) {
-        int fd = connectTo(host.webPort);
-        std::string request = "GET /" + file +
-                              " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                              "Connection: close\r\n\r\n";
-        ::send(fd, request.data(), request.size(), 0);
-        std::string response;
-        char buf[65536];
-        for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;)
-            response.append(buf, static_cast<std::size_t>(n));
-        close(fd);
-        std::size_t body = response.find("\r\n\r\n");
-        if (response.rfind("HTTP/1.1 200 ", 0) != 0 || body == std::string::npos) {
-            std::fprintf(stderr, "the page's %s was not served\n", file.c_str());
-            std::exit(1);
-        }
-        std::size_t bytes = response.size() - body - 4;
-        total += bytes;
-        sizes += (sizes.empty() ? "" : ", ") + file + " " + std::to_string(bytes);
+    const std::string greeter = game + "/greeter.sh";
+    FILE* f = std::fopen(greeter.c_str(), "w");
+    std::fprintf(f,
+                 "#!/bin/sh\nprintf '\\r\\nWelcome to Vexmoor, a game of space trading and "
+                 "warfare.\\r\\n\\r\\nWhat is your first name? '\nexec %s/echo_door\n",
+                 VEX_BIN_DIR);
+    std::fclose(f);
+    chmod(greeter.c_str(), 0700);
+    Peer peer = startShellinabox(game, greeter);
+    if (peer.pid <= 0)
+        std::fprintf(stderr,
+                     "shellinabox is not there to compare with (scripts/install-deps bench)\n");
+    std::fflush(stdout);
+    std::vector<std::string> args = {
+        VEX_NODE, "page_visit.mjs", "What is your first name?",
+        "5",      "zarnhost",       "http://127.0.0.1:" + std::to_string(host.webPort) + "/"};
+    if (peer.pid > 0)
+        args.insert(args.end(),
+                    {"shellinabox", "http://127.0.0.1:" + std::to_string(peer.port) + "/"});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t node = fork();
+    if (node == 0) {
+        if (chdir(VEX_BROWSER_DIR) != 0) _exit(127);
+        execv(VEX_NODE, argv.data());
+        _exit(127);
     }
-    std::printf("the web page: %zu bytes in %zu files (%s)\n", total, files.size(), sizes.c_str());
+    int status = 0;
+    waitpid(node, &status, 0);
+    stopPeer(peer);
     stopHost(host);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "the page's visits failed\n");
+        std::exit(1);
+    }
 }
 
 void benchGameStart(const std::string& game) {
