@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/loopback.h"
 #include "tests/support/proc_stats.h"
 
 namespace {
@@ -414,19 +415,6 @@ struct Peer {
     int port = 0;
 };
 
-// A free port on loopback, for a peer that must be told one.
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 // Waits (at most five seconds) until something listens on port.
 bool listening(int port) {
     for (int i = 0; i < 500; ++i) {
@@ -450,7 +438,7 @@ Peer startShellinabox(const std::string& dir, const std::string& command) {
     const std::string program = std::string(VEX_PEER_DIR) + "/usr/bin/shellinaboxd";
     Peer peer;
     if (access(program.c_str(), X_OK) != 0) return peer;
-    peer.port = freePort();
+    peer.port = vex::test::freeLoopbackPort();
     std::vector<std::string> args = {program,
                                      "--disable-ssl",
                                      "--localhost-only",
