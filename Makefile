@@ -10,10 +10,6 @@ PLAYER ?= Local Player
 deps-%:
 	@scripts/install-deps $*
 
-# The bench's peers are unpacked beside the optimised build, where its programs look for them.
-deps-bench:
-	@scripts/install-deps bench build-release/peers
-
 # The build tool's own directory messages add nothing to CMake's progress lines.
 MAKEFLAGS += --no-print-directory
 
@@ -65,11 +61,13 @@ release: release-configure
 	cmake --build build-release -j$(JOBS)
 
 # On the optimised build: the door's idle, screen and hang-up figures, the timings of the telnet
-# host on loopback (its web page in Chromium beside shellinabox's), then the shared game under
-# load.
+# host on loopback (its web page in Chromium beside shellinabox's), the host beside the programs
+# it replaces and under floods, then the shared game under load.
 bench: deps-bench release
 	build-release/bin/door_bench
 	build-release/bin/host_bench
+	build-release/bin/host_peer_bench
+	build-release/bin/host_flood_bench
 	build-release/bin/shared_bench
 
 PREFIX ?= /usr/local
