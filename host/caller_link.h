@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/accounts/password_worker.h"
+#include "host/accounts/password_checks.h"
 #include "host/base/poll_set.h"
 
 namespace vex::host {
@@ -37,9 +37,9 @@ class CallerLink {
     virtual std::optional<std::string> account() const { return std::nullopt; }
     // False while the transport's own handshake runs; the session starts once it is true.
     virtual bool ready() const { return true; }
-    // An answer of the password worker, for a transport that checks passwords during its
+    // An answer of the password checks, for a transport that checks passwords during its
     // handshake: true when it was this link's.
-    virtual bool takeAnswer(const PasswordWorker::Answer&) { return false; }
+    virtual bool takeAnswer(const PasswordChecks::Answer&) { return false; }
     // A session begins on this link: whatever the transport sends first (telnet: its option
     // requests). A link that is only told goodbye is never opened.
     virtual void open() {}

@@ -58,7 +58,7 @@ HostServer::HostServer(HostOptions options, std::ostream& log)
       listener_(log_),
       sshListener_(log_),
       slots_(options_.shared ? options_.callers : 1),
-      wrongPasswords_(minutes(10), 1),
+      checks_(passwords_, guesses_, log_),
       connections_(minutes(1), kConnectionLines) {
     if (options_.door.empty()) options_.door = besideHost("zarn");
     if (options_.web.root.empty()) options_.web.root = besideHost("../share/vexmoor/web");
@@ -109,8 +109,8 @@ bool HostServer::listen() {
         log_.line("", error);
         return false;
     }
-    context_.emplace(HostContext{options_, log_, slots_, *nodes_, *accounts_, passwords_, guesses_,
-                                 wrongPasswords_, farewells_});
+    reportCollisions();
+    context_.emplace(HostContext{options_, log_, slots_, *nodes_, *accounts_, checks_, farewells_});
     if (!listener_.open(options_.address, options_.port)) return false;
     if (!options_.sshPort.empty()) {
         ssh_.emplace();
@@ -147,7 +147,7 @@ int HostServer::run() {
     while (!(stopping_ && sessions_.empty() && farewells_.empty())) {
         PollSet poll;
         poll.watch(signalFd_, POLLIN, [this](short) { readSignals(); });
-        poll.watch(passwords_.fd(), POLLIN, [this](short) { deliverAnswers(); });
+        poll.watch(checks_.fd(), POLLIN, [this](short) { deliverAnswers(); });
         listener_.watch(poll, SteadyClock::now(), [this](Accepted caller) {
             admit(std::make_unique<TelnetLink>(caller.fd, caller.address, caller.peer));
         });
@@ -170,13 +170,15 @@ int HostServer::run() {
             listener_.close();
             sshListener_.close();
             if (web_) web_->close();
-            for (auto& session : sessions_) session->stop("the host was stopped");
+            for (auto& session : sessions_) session->stop("the host was stopped", now);
         }
+        checks_.pump(now);
         for (auto& session : sessions_) session->step(now);
         std::erase_if(sessions_, [](const auto& session) { return session->over(); });
         farewells_.sweep(now);
         report(now);
     }
+    checks_.report(SteadyClock::now(), true);
     return 0;
 }
 
@@ -190,9 +192,22 @@ void HostServer::readSignals() {
 }
 
 void HostServer::deliverAnswers() {
-    for (const PasswordWorker::Answer& answer : passwords_.take())
+    auto now = SteadyClock::now();
+    for (const PasswordChecks::Answer& answer : checks_.settle(now))
         for (auto& session : sessions_)
-            if (session->takeAnswer(answer)) break;
+            if (session->takeAnswer(answer, now)) break;
+}
+
+void HostServer::reportCollisions() {
+    for (const auto& entries : accounts_->collisions()) {
+        std::string names;
+        for (const Account* a : entries)
+            names += (names.empty() ? "\"" : " and \"") + a->name + "\"";
+        log_.line("", kAccountFile + std::string(" holds ") + names +
+                          ", which the game takes for one name; none of them can log in until "
+                          "the sysop removes all but one (zarnhost account remove, with the "
+                          "name as it is stored)");
+    }
 }
 
 void HostServer::report(SteadyClock::time_point now) {
@@ -201,10 +216,7 @@ void HostServer::report(SteadyClock::time_point now) {
     if (web_) web_->report(now);
     for (const auto& [none, count] : connections_.due(now))
         log_.line("", moreOf(count, "connection") + " in the last minute, not logged one by one");
-    for (const auto& [address, count] : wrongPasswords_.due(now))
-        log_.line("",
-                  moreOf(count, "wrong password") + " from " + address + " in the last 10 minutes");
-    guesses_.forget(now);
+    checks_.report(now);
 }
 
 void HostServer::admit(std::unique_ptr<CallerLink> link) {
@@ -224,7 +236,7 @@ void HostServer::admit(std::unique_ptr<CallerLink> link) {
         turnAway(std::move(link), kTooManyAtLogin);
     } else {
         sessions_.push_back(
-            std::make_unique<CallerSession>(*context_, std::move(link), ++lastId_, !logged));
+            std::make_unique<CallerSession>(*context_, std::move(link), ++lastId_, !logged, now));
     }
 }
 

@@ -41,6 +41,8 @@ class HostServer {
 
   private:
     bool checkPaths();
+    // Names the entries of the accounts file that the game would take for one name.
+    void reportCollisions();
     // Serves a caller on a new link of any transport, or turns it away when its address, or
     // the login as a whole, has too many callers already.
     void admit(std::unique_ptr<CallerLink> link);
@@ -58,7 +60,7 @@ class HostServer {
     GameSlots slots_;
     PasswordWorker passwords_;
     GuessLimiter guesses_;
-    LogSummary wrongPasswords_;
+    PasswordChecks checks_;
     LogSummary connections_;
     std::optional<WebServer> web_;
     Farewells farewells_;
