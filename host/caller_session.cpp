@@ -194,6 +194,12 @@ void CallerSession::stepWaiting(SteadyClock::time_point now) {
     }
 }
 
+std::optional<SteadyClock::time_point> CallerSession::due() const {
+    if (stage_ == Stage::Login) return login_->due();
+    if (stage_ == Stage::Waiting) return placeNoticed_ ? placeUntil_ : placeUntil_ - kPlaceNotice;
+    return std::nullopt;
+}
+
 void CallerSession::keepPlace(bool enter, SteadyClock::time_point now) {
     if (enter) {
         placeUntil_ = now + kPlaceLasts;

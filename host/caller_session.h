@@ -33,6 +33,9 @@ class CallerSession {
     bool takeAnswer(const PasswordChecks::Answer& answer, SteadyClock::time_point now);
     // The host is stopping: the caller is let go and the game hung up.
     void stop(const std::string& why, SteadyClock::time_point now);
+    // When the session is to be stepped for a moment of its own beyond its time limits: a wrong
+    // password's answer, or its place in line to be told about or to lapse.
+    std::optional<SteadyClock::time_point> due() const;
     // Everything is over: the door has ended and the link is closed or handed on.
     bool over() const { return stage_ == Stage::Over; }
     // Still at the login questions or in the waiting line.

@@ -159,7 +159,7 @@ int HostServer::run() {
         for (auto& session : sessions_) session->watch(poll);
         farewells_.watch(poll);
         std::string error;
-        if (!poll.wait(kTickMs, error)) {
+        if (!poll.wait(timeout(), error)) {
             log_.line("", error);
             return 1;
         }
@@ -180,6 +180,16 @@ int HostServer::run() {
     }
     checks_.report(SteadyClock::now(), true);
     return 0;
+}
+
+int HostServer::timeout() const {
+    auto now = SteadyClock::now();
+    auto at = now + std::chrono::milliseconds(kTickMs);
+    if (auto due = checks_.due(now)) at = std::min(at, *due);
+    for (const auto& session : sessions_)
+        if (auto due = session->due()) at = std::min(at, *due);
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(at - now).count();
+    return static_cast<int>(std::max<decltype(wait)>(wait, 0));
 }
 
 void HostServer::readSignals() {

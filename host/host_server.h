@@ -48,6 +48,9 @@ class HostServer {
     void admit(std::unique_ptr<CallerLink> link);
     // Tells the caller message and lets it go.
     void turnAway(std::unique_ptr<CallerLink> link, const std::string& message);
+    // How long this round's poll may wait: the host's tick, or less when a session or the
+    // password checks have a moment of their own before it.
+    int timeout() const;
     void readSignals();
     void deliverAnswers();
     void report(SteadyClock::time_point now);

@@ -108,6 +108,16 @@ std::vector<PasswordChecks::Answer> PasswordChecks::settle(Clock::time_point now
     return answers;
 }
 
+std::optional<PasswordChecks::Clock::time_point> PasswordChecks::due(Clock::time_point now) const {
+    std::optional<Clock::time_point> first;
+    for (const Waiting& w : waiting_) {
+        if (!isCheck(w.request)) continue;
+        auto at = limits_.checkAt(w.request.address, w.request.account, w.request.known);
+        if (at > now && (!first || at < *first)) first = at;
+    }
+    return first;
+}
+
 PasswordChecks::Clock::time_point PasswordChecks::refuse(const std::string& address,
                                                          const std::string& peer,
                                                          const std::string& why,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +60,9 @@ class PasswordChecks {
     // Takes the worker's answers, counts the wrong passwords among them, and gives back those
     // whose callers still wait, in the order they came.
     std::vector<Answer> settle(Clock::time_point now);
+    // When pump() has a waiting request to start, if one waits for its time after now rather
+    // than for the worker; nullopt when none does.
+    std::optional<Clock::time_point> due(Clock::time_point now) const;
 
     // A login refused before any check (a name the transport was given that has no account):
     // counted as a wrong password from the caller's address, logged as why once per period;
