@@ -1,19 +1,16 @@
-// The whole run of the universe generator: old game deleted, new one planned and written.
+// The whole run of the universe generator: new game planned and written, then put in place of the
+// old one.
 #include "init/generator.h"
 
 #include <array>
 
-#include "common/file_names.h"
 #include "common/records.h"
 #include "init/initial_records.h"
-#include "init/record_output.h"
+#include "init/new_universe.h"
 #include "init/universe_geometry.h"
 
 namespace vex {
 namespace {
-
-constexpr std::array<const char*, 5> kGameFiles = {kPlayerFile, kSectorFile, kPlanetFile, kPortFile,
-                                                   kLogFile};
 
 void heading(std::ostream& console, const char* text) {
     console << text << "\n\n";
@@ -29,16 +26,14 @@ void put(RecordOutput& file, const Record& record) {
 
 }  // namespace
 
-void generateUniverse(const std::string& dir, RandomSource& random, std::ostream& console) {
-    // Each of the five is made empty and closed, then all five are deleted; a file that cannot
-    // be created or deleted stops the run here.
-    for (const char* name : kGameFiles) RecordOutput(dir, name).close();
-    for (const char* name : kGameFiles) deleteFile(dir, name);
-
-    RecordOutput players(dir, kPlayerFile);
-    RecordOutput sectors(dir, kSectorFile);
-    RecordOutput planets(dir, kPlanetFile);
-    RecordOutput ports(dir, kPortFile);
+bool generateUniverse(const std::string& dir, RandomSource& random, std::ostream& console,
+                      const std::function<bool()>& mayReplace) {
+    // The old game stays as it is until the new one is whole.
+    NewUniverse files(dir);
+    RecordOutput& players = files.players();
+    RecordOutput& sectors = files.sectors();
+    RecordOutput& planets = files.planets();
+    RecordOutput& ports = files.ports();
     Geometry g;
 
     heading(console, "*** Placing the planets");
@@ -66,11 +61,11 @@ void generateUniverse(const std::string& dir, RandomSource& random, std::ostream
     ModePattern modes;
     for (uint16_t p = 0; p < kPortCount; ++p) put(ports, initialPort(g, p, modes, random));
 
-    players.close();
-    sectors.close();
-    planets.close();
-    ports.close();
+    files.finish();
+    if (mayReplace && !mayReplace()) return false;
+    files.replaceGame();
     heading(console, "*** Game initialized");
+    return true;
 }
 
 }  // namespace vex

@@ -32,9 +32,16 @@ void RecordOutput::write(std::span<const uint8_t> record) {
     if (static_cast<std::size_t>(n) != record.size()) fail("write", name_, ENOSPC);
 }
 
+// On the disk before it is closed, so that a file put in place of another is whole even after a
+// power cut.
 void RecordOutput::close() {
     int fd = fd_;
     fd_ = -1;
+    if (::fsync(fd) != 0) {
+        int error = errno;
+        ::close(fd);
+        fail("write", name_, error);
+    }
     if (::close(fd) != 0) fail("close", name_, errno);
 }
 

@@ -24,6 +24,7 @@ class RecordOutput {
 
     // Appends one whole record in one write.
     void write(std::span<const uint8_t> record);
+    // Closes the file once what was written is on the disk.
     void close();
 
   private:

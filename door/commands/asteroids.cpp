@@ -45,13 +45,14 @@ void makeFederationOutpost(PlanetRecord& a) {
 
 After buildAsteroidCommand(Door& door) {
     RecordStore& r = door.records;
+    Surroundings& here = door.here;
     if (door.caller.currentPlanet != 0) {
         reloadState(door);
         door.colour(4);
         door.print("\r\nThere is already a planet or asteroid here!");
         return After::Prompt;
     }
-    if (r.player.credits < kAsteroidPrice) {
+    if (here.ship.credits < kAsteroidPrice) {
         door.colour(4);
         door.print("\r\nYou can't afford to buy it!");
         return After::Prompt;
@@ -61,15 +62,17 @@ After buildAsteroidCommand(Door& door) {
     auto key = door.term().readKey();
     if (!key || *key != 'Y') return After::Prompt;
     // Paid at once: hanging up while naming it loses the credits.
-    r.player.credits = static_cast<uint16_t>(r.player.credits - kAsteroidPrice);
-    r.writePlayer(door.caller.ownPlayer);
+    here.ship.credits = static_cast<uint16_t>(here.ship.credits - kAsteroidPrice);
+    saveShip(door);
     auto name = askName(door);
     if (!name) return After::Prompt;
 
+    // The new record is built over the last planet the search read (the bytes after the NUL of
+    // its name are that planet's).
+    PlanetRecord a;
     uint16_t number = kFirstAsteroid;
-    while (number < 65535 && r.readPlanet(number)) ++number;
-    // The new record is built in the planet buffer, over whatever the last read left there.
-    PlanetRecord& a = r.planet;
+    for (std::optional<PlanetRecord> p; number < 65535 && (p = r.readPlanet(number)); ++number)
+        a = *p;
     a.name.assign(*name);
     a.owner = door.caller.ownPlayer;
     a.ore = a.organics = a.equipment = 0;
@@ -77,23 +80,23 @@ After buildAsteroidCommand(Door& door) {
     a.fighters = a.fightersDaily = a.mines = a.minesDaily = 0;
     a.credits = 0;
     a.sector = door.caller.currentSector;
-    r.sector.planet = number;
+    here.sector.planet = number;
     // The sector is pointed at the asteroid only once the asteroid is there.
-    if (r.appendPlanet(number)) r.writeSector(door.caller.currentSector);
-    door.appendLog(r.player.alias.text(), " bought an asteroid");
+    if (r.append(number, a)) r.write(door.caller.currentSector, here.sector);
+    door.appendLog(here.ship.alias.text(), " bought an asteroid");
     return After::LoopTop;
 }
 
 After sellAsteroidCommand(Door& door) {
     if (!reloadState(door)) return After::Prompt;
-    RecordStore& r = door.records;
+    Surroundings& here = door.here;
     const uint16_t number = door.caller.currentPlanet;
-    if (number == 0 || r.planet.owner == kNobody) {
+    if (number == 0 || here.planet.owner == kNobody) {
         door.colour(20);
         door.print("\r\nThere is no planet in this sector!");
         return After::LoopTop;
     }
-    if (r.planet.owner != door.caller.ownPlayer) {
+    if (here.planet.owner != door.caller.ownPlayer) {
         door.colour(20);
         door.print("\r\nIt doesn't belong to you!");
         return After::Prompt;
@@ -108,11 +111,11 @@ After sellAsteroidCommand(Door& door) {
         door.print("\r\nYou can only sell asteroids!");
         return After::Prompt;
     }
-    uint32_t payment = asteroidPayment(r.planet);
-    makeFederationOutpost(r.planet);
-    r.player.credits = addCapped(r.player.credits, payment);
-    if (!r.writePlayer(door.caller.ownPlayer)) return After::LoopTop;
-    if (!r.writePlanet(number)) return After::LoopTop;
+    uint32_t payment = asteroidPayment(here.planet);
+    makeFederationOutpost(here.planet);
+    here.ship.credits = addCapped(here.ship.credits, payment);
+    if (!saveShip(door)) return After::LoopTop;
+    if (!door.records.write(number, here.planet)) return After::LoopTop;
     door.printDone();
     return After::LoopTop;
 }

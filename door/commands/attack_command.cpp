@@ -28,9 +28,10 @@ std::optional<Target> chooseTarget(Door& door) {
     RecordStore& r = door.records;
     for (uint16_t k = kFirstShip; k <= kLastShip; ++k) {
         if (k == door.caller.ownPlayer) continue;
-        if (!r.readPlayer(k)) break;
-        if (r.player.sector != door.caller.currentSector) continue;
-        Target candidate{k, r.player.alias.text(), r.player.fighters};
+        const std::optional<PlayerRecord> ship = r.readPlayer(k);
+        if (!ship) break;
+        if (ship->sector != door.caller.currentSector) continue;
+        Target candidate{k, ship->alias.text(), ship->fighters};
         door.colour(15);
         door.print(candidate.alias);
         door.colour(14);
@@ -60,7 +61,7 @@ After attackCommand(Door& door) {
         return After::Prompt;
     }
     door.term().newLine();
-    const uint16_t fighters = r.player.fighters;
+    const uint16_t fighters = door.here.ship.fighters;
     if (fighters == 0) {
         door.colour(3);
         door.print("You don't have any fighters!");
@@ -97,9 +98,9 @@ After attackCommand(Door& door) {
     door.print("\r\nAttacking " + target->alias);
     const EncounterResult attack = encounter(door, 0, committed, target->player);
     if (!attack.ok) return After::LoopTop;
-    if (r.readPlayer(self)) {
-        r.player.fighters = addCapped(subFloor(r.player.fighters, committed), attack.fightersLeft);
-        r.writePlayer(self);
+    if (std::optional<PlayerRecord> me = r.readPlayer(self)) {
+        me->fighters = addCapped(subFloor(me->fighters, committed), attack.fightersLeft);
+        r.write(self, *me);
     }
     if (attack.victimMines != 0) {
         // The target's mines answer every attack and stay with it.

@@ -69,7 +69,7 @@ After dispatch(Door& door, uint8_t key) {
 
 // A ship destroyed during the last command ends the session.
 void killedCheck(Door& door) {
-    if (door.records.player.sector != 0) return;
+    if (door.here.ship.sector != 0) return;
     door.colour(12);
     door.print("\r\nYOU'VE JUST BEEN KILLED!");
     door.colour(20);
@@ -78,11 +78,10 @@ void killedCheck(Door& door) {
 }
 
 void loopTop(Door& door) {
-    // A reload that fails leaves other records in the buffers: the own ship is judged at the
-    // prompt, once its records are there.
+    // After a reload that fails the own ship is judged at the prompt, once its records are read.
     if (reloadState(door)) {
         killedCheck(door);
-        if (isBigShip(door.records.player)) bigNotice(door);
+        if (isBigShip(door.here.ship)) bigNotice(door);
     }
     const uint16_t sector = door.caller.currentSector;
     if (sector <= kSectorCount) door.caller.beenHere.set(sector);
@@ -91,10 +90,10 @@ void loopTop(Door& door) {
 
 uint8_t prompt(Door& door) {
     // Every command works on the own records as loaded here; a session that cannot read them
-    // cannot go on (it would write what other records left in the buffers as its own).
+    // cannot go on.
     if (!reloadState(door)) door.endSession(exitcode::kSession);
     killedCheck(door);
-    if (door.records.player.turns == 0) {
+    if (door.here.ship.turns == 0) {
         door.colour(20);
         door.print(std::string("\r\n") + kNoTurnsLeft);
         normalEnd(door);

@@ -1,6 +1,8 @@
 // The player's commands as the command loop dispatches them, one handler per key.
 #pragma once
 
+#include <optional>
+
 #include "door/session/door.h"
 
 namespace vex {
@@ -35,8 +37,8 @@ bool showSector(Door& door, uint16_t sector);
 // The big-ship notice, printed when the own ship (in the player buffer) is big.
 bool bigNotice(Door& door);
 
-// The port display; false when a read fails or the line is lost.
-bool showPort(Door& door, uint16_t port);
+// The port display; the port as shown, or nothing when a read fails or the line is lost.
+std::optional<PortRecord> showPort(Door& door, uint16_t port);
 // holds - cargo, or 0 when the cargo fills or exceeds the holds.
 uint16_t freeHolds(const PlayerRecord& p);
 

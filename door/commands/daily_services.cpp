@@ -26,7 +26,7 @@ constexpr Service kBribe = {45000, 'B', kFlagBribe,
 // Not offered to a player who cannot pay; refused to one who has it already; charged only once
 // its flag file is made.
 void offer(Door& door, const Service& s) {
-    PlayerRecord& me = door.records.player;
+    PlayerRecord& me = door.here.ship;
     const uint16_t own = door.caller.ownPlayer;
     if (me.credits < s.price) return;
     if (door.flagsOf(own) & s.bit) {
@@ -40,7 +40,7 @@ void offer(Door& door, const Service& s) {
     if (!key || *key != 'Y') return;
     if (!door.setFlag(own, s.flag)) return;
     me.credits -= s.price;
-    door.records.writePlayer(own);
+    saveShip(door);
 }
 
 }  // namespace

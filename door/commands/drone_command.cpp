@@ -23,7 +23,7 @@ std::optional<uint16_t> freeDroneRecord(RecordStore& r) {
 After buyDroneCommand(Door& door) {
     RecordStore& r = door.records;
     const uint16_t buyer = door.caller.ownPlayer;
-    if (r.player.credits < kDronePrice) {
+    if (door.here.ship.credits < kDronePrice) {
         door.colour(4);
         door.print("\r\nYou can't afford to buy it!\r\n");
         return After::LoopTop;
@@ -45,11 +45,11 @@ After buyDroneCommand(Door& door) {
     if (!key) return After::LoopTop;
     if (*key == 'Y') drone.equipment = kGuardDrone;
 
-    r.player = drone;
-    if (!r.appendPlayer(*slot) || !reloadState(door)) return After::LoopTop;
-    if (!door.appendLog(r.player.alias.text(), " bought a defense drone")) return After::LoopTop;
-    r.player.credits = subFloor(r.player.credits, kDronePrice);
-    if (!r.writePlayer(buyer)) return After::LoopTop;
+    if (!r.append(*slot, drone) || !reloadState(door)) return After::LoopTop;
+    PlayerRecord& me = door.here.ship;
+    if (!door.appendLog(me.alias.text(), " bought a defense drone")) return After::LoopTop;
+    me.credits = subFloor(me.credits, kDronePrice);
+    if (!saveShip(door)) return After::LoopTop;
     door.printDone();
     return After::LoopTop;
 }

@@ -6,6 +6,7 @@
 #include "door/commands/lottery.h"
 #include "door/commands/player_info.h"
 #include "door/data/daily_flags.h"
+#include "door/world/caps.h"
 #include "door/world/events.h"
 #include "door/world/factions.h"
 #include "door/world/ranking.h"
@@ -22,6 +23,9 @@ struct Found {
     uint16_t number;
     bool returning;
     bool takeOver = false;  // a new player in the record of a ship out of play, in a full file
+    // The returning player's record; for a new player the last record read, over which the new
+    // one is built (the bytes after the NUL of its names are those of that record).
+    PlayerRecord record;
 };
 
 // Searches records 4-200 for the caller's name. A read that fails ends the file: the caller is
@@ -30,19 +34,21 @@ Found findCaller(Door& door) {
     RecordStore& r = door.records;
     door.colour(2);
     door.print("Searching for your records..." + col(4) + "\r\n");
-    if (!r.readPlayer(kNobody)) door.endSession(exitcode::kLogin);
-    door.caller.newPlayerTemplate = numericFields(r.player);
+    std::optional<PlayerRecord> last = r.readPlayer(kNobody);
+    if (!last) door.endSession(exitcode::kLogin);
+    door.caller.newPlayerTemplate = numericFields(*last);
     uint16_t freeRecord = 0;
     for (uint16_t n = kFirstShip; n <= kLastShip; ++n) {
-        if (!r.readPlayer(n)) return {n, false};
+        const std::optional<PlayerRecord> p = r.readPlayer(n);
+        if (!p) return {n, false, false, *last};
+        last = p;
         // In the shared game a ship destroyed a moment ago may still be its player's, on
         // another node.
-        if (r.player.sector == 0 &&
-            !(door.shared && door.platform.gameLocks().shipInPlayElsewhere(n)))
+        if (p->sector == 0 && !(door.shared && door.platform.gameLocks().shipInPlayElsewhere(n)))
             freeRecord = n;
-        if (sameName(door.session.callerName, r.player.realName.text())) return {n, true};
+        if (sameName(door.session.callerName, p->realName.text())) return {n, true, false, *p};
     }
-    if (freeRecord != 0) return {freeRecord, false, true};
+    if (freeRecord != 0) return {freeRecord, false, true, *last};
     door.colour(15);
     door.print("Sorry, but the game is full. Please Try again later...");
     door.endSession(exitcode::kGameFull);
@@ -51,41 +57,43 @@ Found findCaller(Door& door) {
 // A player with the '!' flag gets a ship to try things with; failures here pass unnoticed.
 void applyTestMode(Door& door, uint16_t n) {
     RecordStore& r = door.records;
-    PlayerRecord& p = r.player;
-    p.fighters = 25000;
-    p.mines = 500;
-    p.holds = 5000;
+    PlayerRecord& p = door.here.ship;
+    p.fighters = kFightersCap;
+    p.mines = kMinesCap;
+    p.holds = kHoldsCap;
     p.turns = 1000;
     p.credits = 65535;
     if (p.sector == 0) {
-        if (!r.readPlanet(kEarth)) return;
-        p.sector = r.planet.sector;
+        const std::optional<PlanetRecord> earth = r.readPlanet(kEarth);
+        if (!earth) return;
+        p.sector = earth->sector;
     }
-    if (r.writePlayer(n)) {
+    if (r.write(n, p)) {
         door.colour(2);
         door.print("\r\n*** DEBUG TEST MODE ***");
     }
 }
 
-void returningPlayer(Door& door, uint16_t n) {
-    RecordStore& r = door.records;
+void returningPlayer(Door& door, uint16_t n, const PlayerRecord& record) {
+    PlayerRecord& me = door.here.ship;
     CallerState& c = door.caller;
     c.ownPlayer = n;
-    const std::string alias = r.player.alias.text();
+    me = record;
+    const std::string alias = me.alias.text();
     if (!door.appendLog(alias, " logged in for play")) door.endSession(exitcode::kLogin);
     door.colour(15);
     door.print("Welcome back, " + alias);
     if (door.flagsOf(n) & kFlagTestMode) applyTestMode(door, n);
-    c.lastPlayedBefore = r.player.lastPlayed;
-    if (r.player.lastPlayed == door.session.today) {
+    c.lastPlayedBefore = me.lastPlayed;
+    if (me.lastPlayed == door.session.today) {
         door.colour(18);
         door.print("\r\n\r\nYou've already played at least once today.");
         return;
     }
-    r.player.turns = toppedUpTurns(r.player.turns);
-    r.player.lastPlayed = door.session.today;
-    if (!r.writePlayer(n)) door.endSession(exitcode::kLogin);
-    if (isBigShip(r.player)) bigNotice(door);
+    me.turns = toppedUpTurns(me.turns);
+    me.lastPlayed = door.session.today;
+    if (!saveShip(door)) door.endSession(exitcode::kLogin);
+    if (isBigShip(me)) bigNotice(door);
 }
 
 std::string askAlias(Door& door) {
@@ -105,15 +113,16 @@ std::string askAlias(Door& door) {
     }
 }
 
-// The new record is built in the player buffer, over what the last read left there. It is added
-// at the end of the file, or written over the record of a ship out of play that a full file
-// gave up.
-void newPlayer(Door& door, uint16_t n, bool takeOver) {
+// The new record is built over the last record the search read. It is added at the end of the
+// file, or written over the record of a ship out of play that a full file gave up.
+void newPlayer(Door& door, const Found& found) {
     door.colour(5);
     door.print("I can't find your records so you must be a new player.\r\n");
+    const uint16_t n = found.number;
     door.caller.ownPlayer = n;
     const std::string alias = askAlias(door);
-    PlayerRecord& p = door.records.player;
+    PlayerRecord& p = door.here.ship;
+    p = found.record;
     p.alias.assign(alias);
     p.realName.assign(door.session.callerName);
     setNumericFields(p, door.caller.newPlayerTemplate);
@@ -121,13 +130,13 @@ void newPlayer(Door& door, uint16_t n, bool takeOver) {
     door.setFlag(n, 'P');
     if (!door.appendLog("New player: ", alias)) door.endSession(exitcode::kSession);
     RecordStore& r = door.records;
-    if (!(takeOver ? r.writePlayer(n) : r.appendPlayer(n))) door.endSession(exitcode::kSession);
+    if (!(found.takeOver ? r.write(n, p) : r.append(n, p))) door.endSession(exitcode::kSession);
 }
 
 // A ship destroyed since the last visit: a fresh one from the template, unless the player has
 // already played today.
 void restartKilled(Door& door) {
-    RecordStore& r = door.records;
+    PlayerRecord& me = door.here.ship;
     CallerState& c = door.caller;
     door.colour(4);
     if (!door.print("\r\nYou've been killed since you were last on!"))
@@ -138,10 +147,10 @@ void restartKilled(Door& door) {
         normalEnd(door);
     }
     if (!door.term().pressEnter()) door.endSession(exitcode::kSession);
-    setNumericFields(r.player, c.newPlayerTemplate);
-    r.player.lastPlayed = door.session.today;
+    setNumericFields(me, c.newPlayerTemplate);
+    me.lastPlayed = door.session.today;
     door.setFlag(c.ownPlayer, 'P');
-    if (!r.writePlayer(c.ownPlayer)) door.endSession(exitcode::kSession);
+    if (!saveShip(door)) door.endSession(exitcode::kSession);
 }
 
 void alienWarning(Door& door) {
@@ -154,13 +163,13 @@ void alienWarning(Door& door) {
 }
 
 void arrivalChecks(Door& door) {
-    RecordStore& r = door.records;
+    const PlayerRecord& me = door.here.ship;
     CallerState& c = door.caller;
-    c.currentSector = r.player.sector;
-    if (r.player.sector == 0) restartKilled(door);
+    c.currentSector = me.sector;
+    if (me.sector == 0) restartKilled(door);
     if (isAlienDay(door.session.today)) alienWarning(door);
     if (!showPlayerInfo(door, c.ownPlayer)) door.endSession(exitcode::kSession);
-    if (r.player.turns == 0) {
+    if (me.turns == 0) {
         door.colour(20);
         door.print(std::string("\r\n") + kNoTurnsLeft);
         normalEnd(door);
@@ -209,9 +218,9 @@ void login(Door& door) {
     Found found = findCaller(door);
     claimShip(door, found.number);
     if (found.returning) {
-        returningPlayer(door, found.number);
+        returningPlayer(door, found.number, found.record);
     } else {
-        newPlayer(door, found.number, found.takeOver);
+        newPlayer(door, found);
     }
     arrivalChecks(door);
 }

@@ -32,9 +32,7 @@ bool lottery(Door& door) {
     const uint16_t winning = lotteryNumber(door.platform.clock().now());
     uint16_t jackpot = kFirstJackpot;
     uint16_t turnPrize = kFirstTurnPrize;
-    RecordStore& r = door.records;
-    PlayerRecord& me = r.player;
-    const uint16_t own = door.caller.ownPlayer;
+    PlayerRecord& me = door.here.ship;
     Terminal& t = door.term();
     for (;;) {
         if (me.turns == 0) return true;
@@ -53,7 +51,7 @@ bool lottery(Door& door) {
         if (*key != 'Y') return true;
         me.credits -= kLotteryStake;
         me.turns -= 1;
-        if (!r.writePlayer(own)) return false;
+        if (!saveShip(door)) return false;
         door.colour(9);
         if (!door.print("What do you think the winning number is? (0-511): ")) return false;
         auto line = t.readLine();
@@ -66,7 +64,7 @@ bool lottery(Door& door) {
             door.appendLog(me.alias.text(), " won the lottery");
             me.credits = addCapped(me.credits, jackpot);
             me.turns = addCapped(me.turns, turnPrize);
-            return r.writePlayer(own) && shown;
+            return saveShip(door) && shown;
         }
         if (!door.print(guess > winning ? "\r\nYou're guess was too high!"
                                         : "\r\nYou're guess was too low!"))

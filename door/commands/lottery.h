@@ -7,8 +7,8 @@
 
 namespace vex {
 
-// Offers the lottery to the caller (own record in the player buffer). False when the line is
-// lost or the record cannot be written; declining or running out is a normal end of it.
+// Offers the lottery to the caller. False when the line is lost or the record cannot be
+// written; declining or running out is a normal end of it.
 bool lottery(Door& door);
 
 // The rules of the game.

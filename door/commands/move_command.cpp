@@ -20,29 +20,28 @@ bool isWarp(const SectorRecord& sector, uint16_t destination) {
 }  // namespace
 
 After moveCommand(Door& door) {
-    RecordStore& r = door.records;
+    Surroundings& here = door.here;
     if (!useTurn(door)) {
         door.colour(20);
         door.print("You don't have any turns left!\r\n");
         return After::Prompt;
     }
     // The world's step before the turn may have destroyed the ship: it goes nowhere.
-    if (r.player.sector == 0) return After::LoopTop;
+    if (here.ship.sector == 0) return After::LoopTop;
     door.colour(3);
     if (!door.print("Move to what sector? ")) door.endSession(exitcode::kMove);
     auto line = door.term().readLine();
     if (!line) door.endSession(exitcode::kMove);
     const uint16_t destination = parseNumber(*line);
-    if (!isWarp(r.sector, destination)) {
+    if (!isWarp(here.sector, destination)) {
         door.colour(20);
         if (!door.print("You can't get there from here!\r\n")) door.endSession(exitcode::kMove);
         return After::LoopTop;
     }
 
-    r.player.sector = destination;
-    if (inIonStorm(door, destination)) r.player.turns /= 2;
-    if (!r.writePlayer(door.caller.ownPlayer) || !reloadState(door))
-        door.endSession(exitcode::kMove);
+    here.ship.sector = destination;
+    if (inIonStorm(door, destination)) here.ship.turns /= 2;
+    if (!saveShip(door) || !reloadState(door)) door.endSession(exitcode::kMove);
 
     const HostileForces hostile = hostileForces(door);
     if (!hostile.any()) {
@@ -51,10 +50,13 @@ After moveCommand(Door& door) {
     }
     const EncounterResult fought =
         encounter(door, hostile.mines, hostile.fighters, door.caller.ownPlayer);
-    // Only the forces that took part are left with what remains of them; owners stay.
-    if (hostile.mines != 0) r.sector.mines = fought.minesLeft;
-    if (hostile.fighters != 0) r.sector.fighters = fought.fightersLeft;
-    if (!r.writeSector(door.caller.currentSector)) door.endSession(exitcode::kMove);
+    // Only the forces that took part are left with what remains of them; owners stay. The sector
+    // is read again: the ship's destruction takes from it what the ship owned there.
+    std::optional<SectorRecord> sector = door.records.readSector(door.caller.currentSector);
+    if (!sector) door.endSession(exitcode::kMove);
+    if (hostile.mines != 0) sector->mines = fought.minesLeft;
+    if (hostile.fighters != 0) sector->fighters = fought.fightersLeft;
+    if (!door.records.write(door.caller.currentSector, *sector)) door.endSession(exitcode::kMove);
     return After::LoopTop;
 }
 

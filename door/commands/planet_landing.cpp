@@ -22,10 +22,12 @@ After landCommand(Door& door) {
         return After::Prompt;
     }
     // The world's step before the turn may have destroyed the ship.
-    if (r.player.sector == 0) return After::LoopTop;
+    if (door.here.ship.sector == 0) return After::LoopTop;
 
+    // The planet as the turn left it (a world turn reloads it).
+    const PlanetRecord& landing = door.here.planet;
     const uint16_t me = door.caller.ownPlayer;
-    if (r.planet.owner == me || r.planet.owner == kNobody) return planetMenu(door);
+    if (landing.owner == me || landing.owner == kNobody) return planetMenu(door);
     if (number >= kFirstAsteroid && dominantPlayerNow(door) == me) {
         door.colour(14);
         door.print("\r\nYou can only invade planets now due to your size!");
@@ -36,7 +38,7 @@ After landCommand(Door& door) {
     auto key = door.term().readKey();
     if (!key || *key != 'Y') return After::LoopTop;
 
-    PlanetRecord planet = r.planet;
+    PlanetRecord planet = landing;
     if (!door.appendLog("Made an attacked on ", planet.name.text())) return After::LoopTop;
     EncounterResult fight = encounter(door, planet.mines, planet.fighters, me);
     if (!fight.ok) return After::LoopTop;
@@ -47,8 +49,7 @@ After landCommand(Door& door) {
 
     planet.owner = me;
     planet.ore = planet.organics = planet.equipment = planet.credits = 0;
-    r.planet = planet;
-    if (!r.writePlanet(number)) return After::LoopTop;
+    if (!r.write(number, planet)) return After::LoopTop;
     if (!door.appendLog("Conquered the planet ", planet.name.text())) return After::LoopTop;
     winCheck(door);
     return planetMenu(door);

@@ -5,13 +5,11 @@
 #include "common/text.h"
 #include "door/commands/planets.h"
 #include "door/commands/port_trading.h"
+#include "door/world/caps.h"
 
 namespace vex {
 namespace {
 
-constexpr uint16_t kPlanetStockCap = 5000;
-constexpr uint32_t kFightersCap = 25000;
-constexpr uint32_t kMinesCap = 500;
 constexpr uint32_t kCreditsCap = 65535;
 
 constexpr const char* kHelp =
@@ -21,8 +19,8 @@ constexpr const char* kHelp =
     "M - Transfer mines to planet\r\nL - Leave the planet\r\n! - Claim the planet\r\n";
 
 bool saveShipAndPlanet(Door& door) {
-    bool ship = door.records.writePlayer(door.caller.ownPlayer);
-    bool planet = door.records.writePlanet(door.caller.currentPlanet);
+    bool ship = saveShip(door);
+    bool planet = door.records.write(door.caller.currentPlanet, door.here.planet);
     return ship && planet;
 }
 
@@ -40,8 +38,8 @@ void transfer(Door& door, uint16_t& destination, uint16_t& source, uint32_t limi
 }
 
 void takeFromPlanet(Door& door, Product product) {
-    PlayerRecord& me = door.records.player;
-    uint16_t& stock = door.records.planet.stock(product);
+    PlayerRecord& me = door.here.ship;
+    uint16_t& stock = door.here.planet.stock(product);
     uint16_t units = std::min(stock, freeHolds(me));
     me.cargo(product) = static_cast<uint16_t>(me.cargo(product) + units);
     stock = static_cast<uint16_t>(stock - units);
@@ -49,9 +47,9 @@ void takeFromPlanet(Door& door, Product product) {
 }
 
 void unloadToPlanet(Door& door) {
-    PlayerRecord& me = door.records.player;
+    PlayerRecord& me = door.here.ship;
     for (Product p : kProducts) {
-        uint16_t& stock = door.records.planet.stock(p);
+        uint16_t& stock = door.here.planet.stock(p);
         Unloaded after = unloadInto(stock, me.cargo(p), kPlanetStockCap);
         stock = after.stock;
         me.cargo(p) = after.cargo;
@@ -61,9 +59,9 @@ void unloadToPlanet(Door& door) {
 
 // Claims the planet for the player; false when the claim could not be recorded.
 bool claim(Door& door) {
-    PlanetRecord& planet = door.records.planet;
+    PlanetRecord& planet = door.here.planet;
     planet.owner = door.caller.ownPlayer;
-    if (!door.records.writePlanet(door.caller.currentPlanet)) return false;
+    if (!door.records.write(door.caller.currentPlanet, planet)) return false;
     if (!door.appendLog("Conquered the planet ", planet.name.text())) return false;
     door.printDone();
     return true;
@@ -81,8 +79,9 @@ std::optional<Transfer> planetTransfer(uint16_t destination, uint16_t source, ui
 
 void showPlanet(Door& door, uint16_t number) {
     door.colour(2);
-    if (!door.records.readPlanet(number)) return;
-    const PlanetRecord& p = door.records.planet;
+    const std::optional<PlanetRecord> read = door.records.readPlanet(number);
+    if (!read) return;
+    const PlanetRecord& p = *read;
     std::string text = std::string("\r\n") +
                        (number >= kFirstAsteroid ? "Asteroid: " : "Planet: ") + p.name.text() +
                        "\r\n\r\n" + col(9) + "Product   Qty    Daily\r\n" + col(1) +
@@ -109,8 +108,8 @@ After planetMenu(Door& door) {
         door.colour(15);
         auto key = door.term().readKey();
         if (!key) return After::LoopTop;
-        PlayerRecord& me = door.records.player;
-        PlanetRecord& planet = door.records.planet;
+        PlayerRecord& me = door.here.ship;
+        PlanetRecord& planet = door.here.planet;
         switch (*key) {
             case 'L':
                 return After::LoopTop;

@@ -11,9 +11,9 @@ bool showPlayerInfo(Door& door, uint16_t player) {
     door.colour(3);
     door.print("Player information for ");
     door.colour(15);
-    RecordStore& r = door.records;
-    if (!r.readPlayer(player)) return false;
-    const PlayerRecord& p = r.player;
+    const std::optional<PlayerRecord> read = door.records.readPlayer(player);
+    if (!read) return false;
+    const PlayerRecord& p = *read;
     door.print(p.alias.text());
     door.colour(2);
     door.print("\r\n\r\nSector:     " + putNumber3(p.sector) +  //

@@ -4,21 +4,21 @@
 
 #include "common/byte_order.h"
 #include "door/commands/port_trading.h"
+#include "door/world/caps.h"
 
 namespace vex {
 namespace {
 
-constexpr uint16_t kPortStockCap = 30000;
 constexpr char kTooMuch[] = "You'll have to get rid of some first!";
 
 void saveShipAndPort(Door& door) {
-    door.records.writePlayer(door.caller.ownPlayer);
-    door.records.writePort(door.caller.currentPort);
+    saveShip(door);
+    door.records.write(door.caller.currentPort, door.here.port);
 }
 
 void takeGoods(Door& door, Product product) {
-    PlayerRecord& me = door.records.player;
-    PortProduct& stock = door.records.port.product(product);
+    PlayerRecord& me = door.here.ship;
+    PortProduct& stock = door.here.port.product(product);
     uint16_t free = freeHolds(me);
     if (free == 0) {
         door.print("\r\nYou don't have any free holds!");
@@ -45,9 +45,9 @@ void moveCredits(Door& door, uint16_t& to, uint16_t& from) {
 }
 
 void unloadAll(Door& door) {
-    PlayerRecord& me = door.records.player;
+    PlayerRecord& me = door.here.ship;
     for (Product p : kProducts) {
-        PortProduct& stock = door.records.port.product(p);
+        PortProduct& stock = door.here.port.product(p);
         Unloaded after = unloadInto(stock.qty, me.cargo(p), kPortStockCap);
         stock.qty = after.stock;
         me.cargo(p) = after.cargo;
@@ -66,7 +66,7 @@ Unloaded unloadInto(uint16_t stock, uint16_t cargo, uint16_t cap) {
 }
 
 uint16_t ownerTakeUnits(uint16_t qty, uint16_t freeHolds) {
-    return std::min<uint16_t>({qty, freeHolds, 5000});
+    return std::min<uint16_t>({qty, freeHolds, kOwnerTakeCap});
 }
 
 After portOwnerMenu(Door& door) {
@@ -77,8 +77,8 @@ After portOwnerMenu(Door& door) {
         door.colour(15);
         auto key = door.term().readKey();
         if (!key) return After::LoopTop;
-        PlayerRecord& me = door.records.player;
-        PortRecord& port = door.records.port;
+        PlayerRecord& me = door.here.ship;
+        PortRecord& port = door.here.port;
         switch (*key) {
             case '\r':
                 if (!showPort(door, door.caller.currentPort)) return After::LoopTop;

@@ -7,6 +7,7 @@
 
 #include "common/byte_order.h"
 #include "common/text.h"
+#include "door/world/caps.h"
 
 namespace vex {
 namespace {
@@ -23,9 +24,9 @@ struct FederationItem {
 };
 
 constexpr FederationItem kFederationItems[3] = {
-    {"Selling fighters:", 100, 25000, &PlayerRecord::fighters},
-    {"Selling holds:", 250, 5000, &PlayerRecord::holds},
-    {"Selling mines:", 500, 500, &PlayerRecord::mines},
+    {"Selling fighters:", 100, kFightersCap, &PlayerRecord::fighters},
+    {"Selling holds:", 250, kHoldsCap, &PlayerRecord::holds},
+    {"Selling mines:", 500, kMinesCap, &PlayerRecord::mines},
 };
 
 std::size_t index(Product p) {
@@ -60,30 +61,30 @@ std::optional<bool> Visit::ask(unsigned colour, const char* label, Offer offer) 
 }
 
 void Visit::portBuys(Product product) {
-    RecordStore& r = door_.records;
-    const PortProduct& wanted = r.port.product(product);
-    if (wanted.mode != 'B' || r.player.cargo(product) == 0 || wanted.qty == 0) return;
-    Offer offer = portBuyOffer(r.player.cargo(product), wanted);
+    Surroundings& here = door_.here;
+    const PortProduct& wanted = here.port.product(product);
+    if (wanted.mode != 'B' || here.ship.cargo(product) == 0 || wanted.qty == 0) return;
+    Offer offer = portBuyOffer(here.ship.cargo(product), wanted);
     auto accepted = ask(2, kBuyLabels[index(product)], offer);
     if (!accepted || !*accepted) return;
-    settlePortBuys(r.player, r.port, product, offer);
-    if (r.writePlayer(door_.caller.ownPlayer)) r.writePort(door_.caller.currentPort);
+    settlePortBuys(here.ship, here.port, product, offer);
+    if (saveShip(door_)) door_.records.write(door_.caller.currentPort, here.port);
 }
 
 void Visit::portSells(Product product) {
-    RecordStore& r = door_.records;
-    const PortProduct& stock = r.port.product(product);
+    Surroundings& here = door_.here;
+    const PortProduct& stock = here.port.product(product);
     if (stock.mode != 'S') return;
-    Offer offer = portSellOffer(freeHolds(r.player), r.player.credits, stock);
+    Offer offer = portSellOffer(freeHolds(here.ship), here.ship.credits, stock);
     if (offer.units == 0) return;
     auto accepted = ask(14, kSellLabels[index(product)], offer);
     if (!accepted || !*accepted) return;
-    settlePortSells(r.player, r.port, product, offer);
-    if (r.writePlayer(door_.caller.ownPlayer)) r.writePort(door_.caller.currentPort);
+    settlePortSells(here.ship, here.port, product, offer);
+    if (saveShip(door_)) door_.records.write(door_.caller.currentPort, here.port);
 }
 
 void Visit::federationSales() {
-    PlayerRecord& me = door_.records.player;
+    PlayerRecord& me = door_.here.ship;
     for (const FederationItem& item : kFederationItems) {
         uint16_t units = federationUnits(me.credits, me.*item.field, item.unitPrice, item.limit);
         if (units == 0) continue;
@@ -93,7 +94,7 @@ void Visit::federationSales() {
         if (*accepted) {
             me.*item.field = static_cast<uint16_t>(me.*item.field + units);
             me.credits = static_cast<uint16_t>(me.credits - cost);
-            door_.records.writePlayer(door_.caller.ownPlayer);
+            saveShip(door_);
             return;
         }
     }
@@ -135,12 +136,15 @@ void settlePortSells(PlayerRecord& ship, PortRecord& port, Product product, Offe
     port.credits = addCapped(port.credits, offer.price);
 }
 
-bool showPort(Door& door, uint16_t portNumber) {
+std::optional<PortRecord> showPort(Door& door, uint16_t portNumber) {
     RecordStore& r = door.records;
-    if (!r.readPort(portNumber) || !r.readPlayer(r.port.owner)) return false;
-    const PortRecord& port = r.port;
+    const std::optional<PortRecord> read = r.readPort(portNumber);
+    if (!read) return std::nullopt;
+    const PortRecord& port = *read;
+    const std::optional<PlayerRecord> owner = r.readPlayer(port.owner);
+    if (!owner) return std::nullopt;
     std::string text = "\r\n" + col(11) + "Welcome to starport " + port.name.text() +
-                       "\r\nOwned and operated by " + r.player.alias.text() + "\r\n\r\n" + col(9) +
+                       "\r\nOwned and operated by " + owner->alias.text() + "\r\n\r\n" + col(9) +
                        "Product   B/S   $    Qty    Daily\r\n" + col(2) +
                        "=======   ===   ==   ====   =====" + col(4);
     for (Product p : kProducts) {
@@ -152,7 +156,8 @@ bool showPort(Door& door, uint16_t portNumber) {
     }
     if (port.owner == door.caller.ownPlayer)
         text += "\r\n" + fillTemplate("Credits:  #####", {port.credits}) + "\r\n";
-    return door.print(text);
+    if (!door.print(text)) return std::nullopt;
+    return port;
 }
 
 After portCommand(Door& door) {
@@ -167,14 +172,14 @@ After portCommand(Door& door) {
         return After::Prompt;
     }
     // The world's step before the turn may have destroyed the ship.
-    if (door.records.player.sector == 0) return After::LoopTop;
+    if (door.here.ship.sector == 0) return After::LoopTop;
     if (!showPort(door, door.caller.currentPort) || !reloadState(door)) return After::Prompt;
-    if (door.records.port.owner == door.caller.ownPlayer) return portOwnerMenu(door);
+    if (door.here.port.owner == door.caller.ownPlayer) return portOwnerMenu(door);
 
     Visit visit(door);
     for (Product p : kProducts) visit.portBuys(p);
     for (Product p : kProducts) visit.portSells(p);
-    if (door.records.port.owner == kFederation) visit.federationSales();
+    if (door.here.port.owner == kFederation) visit.federationSales();
     if (visit.offersMade() == 0) {
         door.colour(10);
         door.print("\r\nNeither one of you have anything the other wants!");

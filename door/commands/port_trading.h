@@ -34,7 +34,8 @@ struct Unloaded {
 };
 Unloaded unloadInto(uint16_t stock, uint16_t cargo, uint16_t cap);
 
-// Units an owner takes from his port: the port's stock, the free holds and 5000 at most.
+// Units an owner takes from his port: the port's stock, the free holds and kOwnerTakeCap at
+// most.
 uint16_t ownerTakeUnits(uint16_t qty, uint16_t freeHolds);
 
 // The owner's menu at his own port; always ends with a full view.

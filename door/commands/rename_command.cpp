@@ -11,9 +11,9 @@ constexpr uint16_t kRenameFee = 10000;
 
 After renameCommand(Door& door) {
     if (!reloadState(door)) return After::Prompt;
-    RecordStore& r = door.records;
+    PlayerRecord& me = door.here.ship;
     Terminal& t = door.term();
-    if (r.player.credits < kRenameFee) {
+    if (me.credits < kRenameFee) {
         door.colour(14);
         door.print("\r\nChanging your name costs 10000 credits!");
         return After::Prompt;
@@ -29,10 +29,10 @@ After renameCommand(Door& door) {
     if (!door.print(name + col(15) + " <-- Use this? ")) return After::Prompt;
     auto key = t.readKey();
     if (!key || *key != 'Y') return After::Prompt;
-    if (!door.appendLog(r.player.alias.text(), ": name changed!")) return After::Prompt;
-    r.player.credits -= kRenameFee;
-    r.player.alias.assign(name);
-    if (r.writePlayer(door.caller.ownPlayer)) door.printDone();
+    if (!door.appendLog(me.alias.text(), ": name changed!")) return After::Prompt;
+    me.credits -= kRenameFee;
+    me.alias.assign(name);
+    if (saveShip(door)) door.printDone();
     return After::Prompt;
 }
 

@@ -1,11 +1,13 @@
 // Buying sectors and ports, collecting their credits, stationing forces and the arrival toll.
 #include "door/commands/sector_ownership.h"
 
+#include <optional>
 #include <string>
 
 #include "common/byte_order.h"
 #include "common/text.h"
 #include "door/commands/commands.h"
+#include "door/world/caps.h"
 
 namespace vex {
 namespace {
@@ -23,20 +25,19 @@ void refuse(Door& door, unsigned colour, std::string_view text) {
 // Moves the credits of every port or planet the player owns to the ship, in record order;
 // false when the ship's credits reached the cap, which ends the collection.
 template <typename Record>
-bool collectFrom(Door& door, bool (RecordStore::*read)(uint16_t),
-                 bool (RecordStore::*write)(uint16_t), Record RecordStore::*buffer) {
+bool collectFrom(Door& door, std::optional<Record> (RecordStore::*read)(uint16_t)) {
     RecordStore& r = door.records;
-    PlayerRecord& me = r.player;
+    PlayerRecord& me = door.here.ship;
     // Until the file ends, or after record 65535 of a file damaged to that length.
-    for (uint16_t n = 1; n != 0 && (r.*read)(n); ++n) {
-        Record& held = r.*buffer;
-        if (held.owner != door.caller.ownPlayer || held.credits == 0) continue;
-        door.print(held.name.text() + "\r\n");
-        const CreditTransfer t = transferCredits(me.credits, held.credits);
+    std::optional<Record> held;
+    for (uint16_t n = 1; n != 0 && (held = (r.*read)(n)); ++n) {
+        if (held->owner != door.caller.ownPlayer || held->credits == 0) continue;
+        door.print(held->name.text() + "\r\n");
+        const CreditTransfer t = transferCredits(me.credits, held->credits);
         me.credits = t.ship;
-        held.credits = t.source;
-        r.writePlayer(door.caller.ownPlayer);
-        (r.*write)(n);
+        held->credits = t.source;
+        saveShip(door);
+        r.write(n, *held);
         if (t.capped) return false;
     }
     return true;
@@ -51,15 +52,14 @@ struct ForceKind {
 };
 
 constexpr ForceKind kMineKind{&SectorRecord::mines, &SectorRecord::minesOwner, &PlayerRecord::mines,
-                              kSectorMineLimit, "You are limited to 500 per sector."};
+                              kMinesCap, "You are limited to 500 per sector."};
 constexpr ForceKind kFighterKind{&SectorRecord::fighters, &SectorRecord::fightersOwner,
-                                 &PlayerRecord::fighters, kSectorFighterLimit,
+                                 &PlayerRecord::fighters, kFightersCap,
                                  "You are limited to 25000 per sector."};
 
 After deployCommand(Door& door, const ForceKind& kind) {
-    RecordStore& r = door.records;
-    SectorRecord& sector = r.sector;
-    PlayerRecord& me = r.player;
+    SectorRecord& sector = door.here.sector;
+    PlayerRecord& me = door.here.ship;
     const uint16_t self = door.caller.ownPlayer;
     if (sector.owner != kNobody && sector.owner != self) {
         refuse(door, 12, "You don't own this sector!");
@@ -91,7 +91,8 @@ After deployCommand(Door& door, const ForceKind& kind) {
     sector.*kind.count = n;
     sector.*kind.owner = self;
     me.*kind.aboard = static_cast<uint16_t>(*total - n);
-    if (!r.writePlayer(self) || !r.writeSector(door.caller.currentSector)) return After::Prompt;
+    if (!saveShip(door) || !door.records.write(door.caller.currentSector, sector))
+        return After::Prompt;
     door.printDone();
     return After::Prompt;
 }
@@ -118,62 +119,61 @@ std::optional<uint16_t> deploymentTotal(uint16_t inSector, uint16_t aboard) {
 
 After buyCommand(Door& door) {
     RecordStore& r = door.records;
+    Surroundings& here = door.here;
     const uint16_t self = door.caller.ownPlayer;
-    if (r.sector.owner == kNobody) {
+    if (here.sector.owner == kNobody) {
         door.colour(9);
         door.print("\r\nBuy this sector for 10000 credits? ");
         auto key = door.term().readKey();
         if (!key) return After::Prompt;
         if (*key == 'Y') {
-            if (r.player.credits < kSectorPrice) {
+            if (here.ship.credits < kSectorPrice) {
                 refuse(door, 4, "You can't afford to buy it!");
                 return After::Prompt;
             }
-            r.sector.owner = self;
-            r.player.credits = static_cast<uint16_t>(r.player.credits - kSectorPrice);
-            r.writePlayer(self);
-            r.writeSector(door.caller.currentSector);
+            here.sector.owner = self;
+            here.ship.credits = static_cast<uint16_t>(here.ship.credits - kSectorPrice);
+            saveShip(door);
+            r.write(door.caller.currentSector, here.sector);
             door.appendLog("Purchased ", "sector " + putNumber3(door.caller.currentSector));
             door.printDone();
             return After::Prompt;
         }
     }
-    if (r.sector.port == 0) {
+    if (here.sector.port == 0) {
         refuse(door, 20, "There is no port in this sector!");
         return After::Prompt;
     }
     door.colour(9);
     door.print("\r\nBuy this port? ");
     if (!answeredYes(door)) return After::Prompt;
-    const uint16_t portNumber = r.sector.port;
-    if (!r.readPort(portNumber)) return After::Prompt;
-    if (r.port.owner != kNobody) {
+    const uint16_t portNumber = here.sector.port;
+    std::optional<PortRecord> port = r.readPort(portNumber);
+    if (!port) return After::Prompt;
+    if (port->owner != kNobody) {
         refuse(door, 12, "Sorry, but it's already owned by another player.");
         return After::Prompt;
     }
-    const uint32_t price = portPrice(r.port);
+    const uint32_t price = portPrice(*port);
     door.print("\r\nIt will cost " + putNumber5(price) + " credits.\r\n");
-    if (price > r.player.credits) {
+    if (price > here.ship.credits) {
         refuse(door, 4, "You can't afford to buy it!");
         return After::Prompt;
     }
-    r.player.credits = static_cast<uint16_t>(r.player.credits - price);
-    r.port.owner = self;
-    r.port.credits = 0;
-    r.writePort(portNumber);
-    r.writePlayer(self);
-    door.appendLog("Purchased ", r.port.name.text());
+    here.ship.credits = static_cast<uint16_t>(here.ship.credits - price);
+    port->owner = self;
+    port->credits = 0;
+    r.write(portNumber, *port);
+    saveShip(door);
+    door.appendLog("Purchased ", port->name.text());
     door.printDone();
     return After::Prompt;
 }
 
 After collectCommand(Door& door) {
     door.colour(14);
-    if (!collectFrom(door, &RecordStore::readPort, &RecordStore::writePort, &RecordStore::port))
-        return After::Prompt;
-    if (!collectFrom(door, &RecordStore::readPlanet, &RecordStore::writePlanet,
-                     &RecordStore::planet))
-        return After::Prompt;
+    if (!collectFrom(door, &RecordStore::readPort)) return After::Prompt;
+    if (!collectFrom(door, &RecordStore::readPlanet)) return After::Prompt;
     door.printDone();
     return After::Prompt;
 }
@@ -186,18 +186,18 @@ After deployFightersCommand(Door& door) {
 }
 
 void payToll(Door& door) {
-    RecordStore& r = door.records;
     const uint16_t self = door.caller.ownPlayer;
-    const uint16_t owner = r.sector.owner;
+    const uint16_t owner = door.here.sector.owner;
     if (owner == kNobody || owner == self) return;
-    if (!reloadState(door) || r.player.credits == 0) return;
-    r.player.credits -= 1;
-    if (!r.writePlayer(self)) return;
+    if (!reloadState(door) || door.here.ship.credits == 0) return;
+    door.here.ship.credits -= 1;
+    if (!saveShip(door)) return;
     door.colour(18);
     door.print("\r\nPay 1 credit toll to sector owner.\r\n");
-    if (!r.readPlayer(owner)) return;
-    r.player.credits = addCapped(r.player.credits, 1);
-    r.writePlayer(owner);
+    std::optional<PlayerRecord> paid = door.records.readPlayer(owner);
+    if (!paid) return;
+    paid->credits = addCapped(paid->credits, 1);
+    door.records.write(owner, *paid);
 }
 
 }  // namespace vex

@@ -11,8 +11,6 @@
 namespace vex {
 
 inline constexpr uint16_t kSectorPrice = 10000;
-inline constexpr uint16_t kSectorMineLimit = 500;
-inline constexpr uint16_t kSectorFighterLimit = 25000;
 
 // Twice the units the port still trades today.
 uint32_t portPrice(const PortRecord& port);

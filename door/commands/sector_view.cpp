@@ -1,4 +1,5 @@
 // The sector view, the big-ship notice and the scan of the neighbouring sectors.
+#include <optional>
 #include <string>
 
 #include "common/text.h"
@@ -26,15 +27,16 @@ void showOtherShips(Door& door, uint16_t sector) {
     bool listed = false;
     for (uint16_t k = kFirstShip; k <= kLastShip; ++k) {
         if (k == door.caller.ownPlayer) continue;
-        if (!r.readPlayer(k)) break;
-        if (r.player.sector != sector || (door.flagsOf(k) & kFlagCloak) != 0) continue;
+        const std::optional<PlayerRecord> ship = r.readPlayer(k);
+        if (!ship) break;
+        if (ship->sector != sector || (door.flagsOf(k) & kFlagCloak) != 0) continue;
         if (!listed) {
             door.colour(4);
             door.print("\r\nOther ships:");
             listed = true;
         }
         door.colour(2);
-        door.print("\r\n   " + r.player.alias.text() + ": " + putNumber5(r.player.fighters) +
+        door.print("\r\n   " + ship->alias.text() + ": " + putNumber5(ship->fighters) +
                    " fighters");
     }
 }
@@ -49,45 +51,50 @@ bool showSector(Door& door, uint16_t n) {
     RecordStore& r = door.records;
     door.colour(3);
     door.print("\r\nSector: " + putNumber3(n) + " ");
-    if (!r.readSector(n)) return false;
-    const SectorRecord sector = r.sector;
+    const std::optional<SectorRecord> read = r.readSector(n);
+    if (!read) return false;
+    const SectorRecord sector = *read;
     if (beenHere(door, n)) {
         door.colour(2);
         if (!door.print("[*] ")) return false;
     }
     if (inIonStorm(door, n)) return true;
 
-    if (!r.readPlayer(sector.owner) || !r.readPlanet(sector.planet) || !r.readPort(sector.port))
-        return false;
+    const std::optional<PlayerRecord> owner = r.readPlayer(sector.owner);
+    if (!owner) return false;
+    const std::optional<PlanetRecord> planet = r.readPlanet(sector.planet);
+    if (!planet) return false;
+    const std::optional<PortRecord> port = r.readPort(sector.port);
+    if (!port) return false;
     if (sector.owner != 0) {
         door.colour(15);
-        door.print("\r\nOwned and operated by " + r.player.alias.text());
+        door.print("\r\nOwned and operated by " + owner->alias.text());
     }
     if (sector.port != 0) {
-        const PortRecord& port = r.port;
         std::string modes;
-        for (Product p : kProducts) modes.push_back(static_cast<char>(port.product(p).mode));
-        modes.push_back(portMark(port.owner));
+        for (Product p : kProducts) modes.push_back(static_cast<char>(port->product(p).mode));
+        modes.push_back(portMark(port->owner));
         door.colour(10);
-        door.print("\r\nPort: " + port.name.text() + ", " + modes);
+        door.print("\r\nPort: " + port->name.text() + ", " + modes);
     }
     if (sector.planet != 0) {
         const bool asteroid = sector.planet >= 11;
         door.colour(asteroid ? 13 : 5);
-        door.print(std::string(asteroid ? "\r\nAsteroid: " : "\r\nPlanet: ") +
-                   r.planet.name.text());
+        door.print(std::string(asteroid ? "\r\nAsteroid: " : "\r\nPlanet: ") + planet->name.text());
     }
     if (sector.fighters != 0) {
         door.colour(14);
-        if (!r.readPlayer(sector.fightersOwner)) return false;
+        const std::optional<PlayerRecord> fightersOwner = r.readPlayer(sector.fightersOwner);
+        if (!fightersOwner) return false;
         door.print("\r\nFighters: " + putNumber5(sector.fighters) + " belong to " +
-                   r.player.alias.text());
+                   fightersOwner->alias.text());
     }
     if (sector.mines != 0) {
         door.colour(12);
-        if (!r.readPlayer(sector.minesOwner)) return false;
+        const std::optional<PlayerRecord> minesOwner = r.readPlayer(sector.minesOwner);
+        if (!minesOwner) return false;
         door.print("\r\nMines: " + putNumber4(sector.mines) + " belong to " +
-                   r.player.alias.text());
+                   minesOwner->alias.text());
     }
     door.colour(9);
     door.print("\r\nWarps: " + putNumber3(sector.warps[0]) + " " + putNumber3(sector.warps[1]) +
@@ -98,7 +105,7 @@ bool showSector(Door& door, uint16_t n) {
 }
 
 bool bigNotice(Door& door) {
-    if (!isBigShip(door.records.player)) return true;
+    if (!isBigShip(door.here.ship)) return true;
     door.colour(14);
     return door.print(
         "\r\nYou have grown big enough to protect yourself. As a result\r\n"
@@ -106,7 +113,7 @@ bool bigNotice(Door& door) {
 }
 
 After scanCommand(Door& door) {
-    const std::array<uint16_t, 3> warps = door.records.sector.warps;
+    const std::array<uint16_t, 3> warps = door.here.sector.warps;
     door.print(ruleLine());
     for (uint16_t w : warps) {
         // A slot without a warp leads nowhere and has nothing to show.

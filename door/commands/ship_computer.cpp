@@ -1,4 +1,5 @@
 // The C command: the ship computer's searches and lists over the whole universe, and the ranking.
+#include <optional>
 #include <string>
 
 #include "common/text.h"
@@ -28,8 +29,9 @@ bool findDefenses(Door& door) {
     unsigned found = 0;
     const uint16_t me = door.caller.ownPlayer;
     for (uint16_t s = 1; s <= kSectorCount; ++s) {
-        if (!door.records.readSector(s)) return false;
-        const SectorRecord& sec = door.records.sector;
+        const std::optional<SectorRecord> read = door.records.readSector(s);
+        if (!read) return false;
+        const SectorRecord& sec = *read;
         if ((sec.fighters != 0 && sec.fightersOwner == me) ||
             (sec.mines != 0 && sec.minesOwner == me)) {
             door.print(sectorLine(s));
@@ -43,23 +45,26 @@ bool findDefenses(Door& door) {
 void listFederationSectors(Door& door) {
     door.print("\r\nSearching...");
     for (uint16_t s = 1; s <= kSectorCount; ++s) {
-        if (!door.records.readSector(s)) return;
-        if (door.records.sector.owner == kFederation) door.print(sectorLine(s));
+        const std::optional<SectorRecord> sec = door.records.readSector(s);
+        if (!sec) return;
+        if (sec->owner == kFederation) door.print(sectorLine(s));
     }
 }
 
 void listPlanets(Door& door) {
     RecordStore& r = door.records;
     // Until the file ends, or after planet 65535 of a file damaged to that length.
-    for (uint16_t n = 1; n != 0 && r.readPlanet(n);) {
-        const uint16_t owner = r.planet.owner;
-        const uint16_t sector = r.planet.sector;
+    std::optional<PlanetRecord> planet;
+    for (uint16_t n = 1; n != 0 && (planet = r.readPlanet(n));) {
+        const uint16_t owner = planet->owner;
+        const uint16_t sector = planet->sector;
         door.colour(2);
         door.print(n < kFirstAsteroid ? "\r\nPlanet: " : "\r\nAsteroid: ");
         door.colour(14);
-        door.print(r.planet.name.text());
-        if (!r.readPlayer(owner)) return;
-        door.print("\r\nOwned and operated by " + r.player.alias.text());
+        door.print(planet->name.text());
+        const std::optional<PlayerRecord> ownedBy = r.readPlayer(owner);
+        if (!ownedBy) return;
+        door.print("\r\nOwned and operated by " + ownedBy->alias.text());
         if (owner != kNobody) {
             door.colour(12);
             door.print(sectorLine(sector));
@@ -73,11 +78,12 @@ void listPlanets(Door& door) {
 void listPorts(Door& door) {
     for (uint16_t n = 1;; ++n) {
         door.print(separator());
-        if (!showPort(door, n)) {
+        const std::optional<PortRecord> port = showPort(door, n);
+        if (!port) {
             door.term().pressEnter();
             return;
         }
-        door.print(sectorLine(door.records.port.sector));
+        door.print(sectorLine(port->sector));
         for (;;) {
             if (!door.print("\r\n\r\nPress [ENTER] to continue, X to exit: ")) return;
             auto key = door.term().readKey();

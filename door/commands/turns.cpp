@@ -6,14 +6,14 @@
 namespace vex {
 
 bool useTurn(Door& door) {
-    if ((door.records.player.turns & 3) == 3 && !worldTurn(door)) return false;
-    PlayerRecord& me = door.records.player;
+    if ((door.here.ship.turns & 3) == 3 && !worldTurn(door)) return false;
+    PlayerRecord& me = door.here.ship;
     std::string line = "\r\n" + putNumber4(me.turns) + " turns left, " +
                        putNumber2(door.session.minutesLeft.load()) + " minutes left\r\n";
     if (!door.print(line)) return false;
     if (me.turns == 0) return false;
     me.turns -= 1;
-    return door.records.writePlayer(door.caller.ownPlayer);
+    return saveShip(door);
 }
 
 uint16_t freeHolds(const PlayerRecord& p) {

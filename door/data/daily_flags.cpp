@@ -1,7 +1,6 @@
 // The daily flag files PLYRnnn.X: empty files whose names say a player holds a status today.
 #include "door/data/daily_flags.h"
 
-#include <algorithm>
 #include <cctype>
 
 namespace vex {
@@ -33,13 +32,6 @@ uint8_t flagBit(char c) {
     }
 }
 
-// PLYR, three digits, a full stop and at least one character.
-bool isFlagFileName(const std::string& upper) {
-    if (upper.size() < 9 || upper.compare(0, 4, "PLYR") != 0 || upper[7] != '.') return false;
-    return std::all_of(upper.begin() + 4, upper.begin() + 7,
-                       [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
 
 std::string flagFileName(uint16_t player, char flag) {
@@ -62,12 +54,6 @@ bool createFlagFile(FileSystem& fs, uint16_t player, char flag) {
     if (!h) return false;
     fs.close(*h);
     return true;
-}
-
-bool flagFilesAreRegular(FileSystem& fs) {
-    auto special = fs.listSpecial();
-    return std::none_of(special.begin(), special.end(),
-                        [](const std::string& name) { return isFlagFileName(upperCase(name)); });
 }
 
 void clearAllFlags(FileSystem& fs) {

@@ -17,15 +17,13 @@ inline constexpr uint8_t kFlagTestMode = 8;    // !
 std::string flagFileName(uint16_t player, char flag);
 
 // The bit mask of the player's flags. File names are matched without regard to case, since the
-// operator may make a flag file by hand.
+// operator may make a flag file by hand; only regular files count, so a directory, device or FIFO
+// of such a name sets no flag.
 uint8_t flagsOf(FileSystem& fs, uint16_t player);
 
-// Creates (or makes again) the player's flag file; false when it cannot be created.
+// Creates (or makes again) the player's flag file; false when it cannot be created, which is also
+// when something that is not a regular file has its name (it is left as it is, never waited on).
 bool createFlagFile(FileSystem& fs, uint16_t player, char flag);
-
-// False when something in the game directory that is named as a flag file (PLYRnnn.X, any case)
-// is not a regular file.
-bool flagFilesAreRegular(FileSystem& fs);
 
 // Deletes every daily flag file of every player; failures are passed over.
 void clearAllFlags(FileSystem& fs);

@@ -1,4 +1,4 @@
-// The record layer: the four data files, one shared buffer per file, whole-record reads and writes.
+// The record layer: the four data files, whole records read as values and written from them.
 #include "door/data/record_store.h"
 
 namespace vex {
@@ -22,61 +22,29 @@ std::optional<FileSystem::Handle> openOrCreate(FileSystem& fs, std::string_view 
     return fs.create(name);
 }
 
-bool RecordStore::readRecord(RecordFile f, uint16_t n) {
+bool RecordStore::readBytes(RecordFile f, uint16_t n, std::span<uint8_t> out) {
     const auto& h = handles_[index(f)];
     if (!h) return false;
-    const std::size_t len = recordLength(f);
-    std::array<uint8_t, PlayerRecord::kSize> raw{};
-    long got = fs_.read(*h, static_cast<uint64_t>(n) * len, std::span(raw.data(), len));
-    if (got != static_cast<long>(len)) return false;
-    switch (f) {
-        case RecordFile::Player:
-            player.decode(std::span<const uint8_t, PlayerRecord::kSize>(raw.data(), len));
-            break;
-        case RecordFile::Sector:
-            sector.decode(std::span<const uint8_t, SectorRecord::kSize>(raw.data(), len));
-            break;
-        case RecordFile::Planet:
-            planet.decode(std::span<const uint8_t, PlanetRecord::kSize>(raw.data(), len));
-            break;
-        case RecordFile::Port:
-            port.decode(std::span<const uint8_t, PortRecord::kSize>(raw.data(), len));
-            break;
-    }
-    return true;
+    long got = fs_.read(*h, static_cast<uint64_t>(n) * out.size(), out);
+    return got == static_cast<long>(out.size());
 }
 
-bool RecordStore::appendRecord(RecordFile f, uint16_t n) {
+bool RecordStore::appendBytes(RecordFile f, uint16_t n, std::span<const uint8_t> bytes) {
     const auto& h = handles_[index(f)];
     if (!h) return false;
     auto size = fs_.size(*h);
-    if (!size || static_cast<uint64_t>(n) != *size / recordLength(f)) return false;
-    return writeRecord(f, n);
+    if (!size || static_cast<uint64_t>(n) != *size / bytes.size()) return false;
+    return writeBytes(f, n, bytes);
 }
 
-bool RecordStore::writeRecord(RecordFile f, uint16_t n) {
+bool RecordStore::writeBytes(RecordFile f, uint16_t n, std::span<const uint8_t> bytes) {
     const auto& h = handles_[index(f)];
     if (!h) return false;
-    const std::size_t len = recordLength(f);
+    const std::size_t len = bytes.size();
     auto size = fs_.size(*h);
     if (!size || static_cast<uint64_t>(n) > *size / len) return false;
-    std::array<uint8_t, PlayerRecord::kSize> raw{};
-    switch (f) {
-        case RecordFile::Player:
-            player.encode(std::span<uint8_t, PlayerRecord::kSize>(raw.data(), len));
-            break;
-        case RecordFile::Sector:
-            sector.encode(std::span<uint8_t, SectorRecord::kSize>(raw.data(), len));
-            break;
-        case RecordFile::Planet:
-            planet.encode(std::span<uint8_t, PlanetRecord::kSize>(raw.data(), len));
-            break;
-        case RecordFile::Port:
-            port.encode(std::span<uint8_t, PortRecord::kSize>(raw.data(), len));
-            break;
-    }
     const uint64_t at = static_cast<uint64_t>(n) * len;
-    long put = fs_.write(*h, at, std::span<const uint8_t>(raw.data(), len));
+    long put = fs_.write(*h, at, bytes);
     if (put == static_cast<long>(len)) return true;
     if (put > 0 && at + len > *size) fs_.truncate(*h, *size);
     return false;

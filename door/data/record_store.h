@@ -1,9 +1,10 @@
-// The record layer: the four data files, one shared buffer per file, whole-record reads and writes.
+// The record layer: the four data files, whole records read as values and written from them.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "common/records.h"
@@ -18,49 +19,76 @@ std::size_t recordLength(RecordFile f);
 // Opens a file for reading and writing, or creates it empty when that fails.
 std::optional<FileSystem::Handle> openOrCreate(FileSystem& fs, std::string_view name);
 
+// Every read hands out a copy of the record as the file holds it at that moment, so a command
+// can keep what it read for as long as it likes and compare it with the file later; nothing is
+// kept here but the files' handles.
 class RecordStore {
   public:
     explicit RecordStore(FileSystem& fs) : fs_(fs) {}
 
-    // The four shared buffers: a read fills one, a write stores one; each keeps its content
-    // until the next successful read into it.
-    PlayerRecord player;
-    SectorRecord sector;
-    PlanetRecord planet;
-    PortRecord port;
-
     void attach(RecordFile f, FileSystem::Handle h) { handles_[index(f)] = h; }
     bool attached(RecordFile f) const { return handles_[index(f)].has_value(); }
 
-    // Reads record n into the file's buffer. Fails, leaving the buffer as it was, unless exactly
-    // one whole record could be read.
-    bool readRecord(RecordFile f, uint16_t n);
-    // Writes the file's buffer as record n. Record n may be an existing record or the one just
-    // past the end (the file grows by one record); a write further out fails and writes nothing.
-    // A new record that the system stores only in part (a full disk) is taken off again, so the
-    // file keeps whole records only.
-    bool writeRecord(RecordFile f, uint16_t n);
-    // Writes the file's buffer as the new record n at the end of the file; fails, writing
-    // nothing, unless n is the file's record count. The callers that add a record find n as the
-    // first record that cannot be read, and a read that fails inside the file (a disk fault)
-    // must not make them write over the record there.
-    bool appendRecord(RecordFile f, uint16_t n);
+    // Record n, or nothing unless exactly one whole record could be read.
+    std::optional<PlayerRecord> readPlayer(uint16_t n) {
+        return read<PlayerRecord>(RecordFile::Player, n);
+    }
+    std::optional<SectorRecord> readSector(uint16_t n) {
+        return read<SectorRecord>(RecordFile::Sector, n);
+    }
+    std::optional<PlanetRecord> readPlanet(uint16_t n) {
+        return read<PlanetRecord>(RecordFile::Planet, n);
+    }
+    std::optional<PortRecord> readPort(uint16_t n) { return read<PortRecord>(RecordFile::Port, n); }
 
-    bool readPlayer(uint16_t n) { return readRecord(RecordFile::Player, n); }
-    bool readSector(uint16_t n) { return readRecord(RecordFile::Sector, n); }
-    bool readPlanet(uint16_t n) { return readRecord(RecordFile::Planet, n); }
-    bool readPort(uint16_t n) { return readRecord(RecordFile::Port, n); }
-    bool writePlayer(uint16_t n) { return writeRecord(RecordFile::Player, n); }
-    bool writeSector(uint16_t n) { return writeRecord(RecordFile::Sector, n); }
-    bool writePlanet(uint16_t n) { return writeRecord(RecordFile::Planet, n); }
-    bool writePort(uint16_t n) { return writeRecord(RecordFile::Port, n); }
-    bool appendPlayer(uint16_t n) { return appendRecord(RecordFile::Player, n); }
-    bool appendPlanet(uint16_t n) { return appendRecord(RecordFile::Planet, n); }
+    // Writes the record as record n. Record n may be an existing record or the one just past the
+    // end (the file grows by one record); a write further out fails and writes nothing. A new
+    // record that the system stores only in part (a full disk) is taken off again, so the file
+    // keeps whole records only.
+    bool write(uint16_t n, const PlayerRecord& r) { return put(RecordFile::Player, n, r); }
+    bool write(uint16_t n, const SectorRecord& r) { return put(RecordFile::Sector, n, r); }
+    bool write(uint16_t n, const PlanetRecord& r) { return put(RecordFile::Planet, n, r); }
+    bool write(uint16_t n, const PortRecord& r) { return put(RecordFile::Port, n, r); }
+    // Writes the record as the new record n at the end of the file; fails, writing nothing,
+    // unless n is the file's record count. The callers that add a record find n as the first
+    // record that cannot be read, and a read that fails inside the file (a disk fault) must not
+    // make them write over the record there.
+    bool append(uint16_t n, const PlayerRecord& r) { return add(RecordFile::Player, n, r); }
+    bool append(uint16_t n, const PlanetRecord& r) { return add(RecordFile::Planet, n, r); }
 
     FileSystem& files() { return fs_; }
 
   private:
     static std::size_t index(RecordFile f) { return static_cast<std::size_t>(f) - 1; }
+
+    template <typename Record>
+    std::optional<Record> read(RecordFile f, uint16_t n) {
+        std::array<uint8_t, Record::kSize> raw{};
+        if (!readBytes(f, n, raw)) return std::nullopt;
+        Record r;
+        r.decode(raw);
+        return r;
+    }
+    template <typename Record>
+    bool put(RecordFile f, uint16_t n, const Record& r) {
+        std::array<uint8_t, Record::kSize> raw{};
+        r.encode(raw);
+        return writeBytes(f, n, raw);
+    }
+    template <typename Record>
+    bool add(RecordFile f, uint16_t n, const Record& r) {
+        std::array<uint8_t, Record::kSize> raw{};
+        r.encode(raw);
+        return appendBytes(f, n, raw);
+    }
+
+    bool readBytes(RecordFile f, uint16_t n, std::span<uint8_t> out);
+    // The one way a record's bytes reach a file: record n overwritten, or added when n is the
+    // record count. Every write and append of the game passes here.
+    bool writeBytes(RecordFile f, uint16_t n, std::span<const uint8_t> bytes);
+    // An append: writeBytes, only when n is the record count.
+    bool appendBytes(RecordFile f, uint16_t n, std::span<const uint8_t> bytes);
+
     FileSystem& fs_;
     std::array<std::optional<FileSystem::Handle>, 4> handles_{};
 };

@@ -103,11 +103,9 @@ class FileSystem {
     virtual bool commitReplacement(Handle h) = 0;
     virtual void close(Handle h) = 0;
     virtual bool remove(std::string_view name) = 0;
-    // Names of the regular files in the game directory.
+    // Names of the regular files in the game directory (a symbolic link counts as what it leads
+    // to).
     virtual std::vector<std::string> list() = 0;
-    // Names of what else the game directory holds: directories, devices, FIFOs and sockets (a
-    // symbolic link counts as what it leads to).
-    virtual std::vector<std::string> listSpecial() = 0;
     // Names of the regular files in the named directory; nullopt when it is not a directory.
     virtual std::optional<std::vector<std::string>> listDirectory(std::string_view name) = 0;
 };

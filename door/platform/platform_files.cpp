@@ -37,9 +37,8 @@ int openRegular(const std::string& path, int flags, mode_t mode = 0) {
     return fd;
 }
 
-// The names in a directory whose entry (followed through a link) is, or is not, a regular file;
-// a link that leads nowhere is neither.
-std::optional<std::vector<std::string>> entries(const std::string& dirPath, bool regular) {
+// The names in a directory whose entry (followed through a link) is a regular file.
+std::optional<std::vector<std::string>> regularEntries(const std::string& dirPath) {
     DIR* dir = ::opendir(dirPath.c_str());
     if (!dir) return std::nullopt;
     std::vector<std::string> names;
@@ -48,7 +47,7 @@ std::optional<std::vector<std::string>> entries(const std::string& dirPath, bool
         if (name == "." || name == "..") continue;
         struct stat st {};
         std::string full = dirPath + "/" + name;
-        if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) == regular) {
+        if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             names.push_back(name);
         }
     }
@@ -186,17 +185,12 @@ bool PosixFileSystem::remove(std::string_view name) {
 }
 
 std::vector<std::string> PosixFileSystem::list() {
-    auto names = entries(directory_.empty() ? "." : directory_, true);
-    return names ? *names : std::vector<std::string>{};
-}
-
-std::vector<std::string> PosixFileSystem::listSpecial() {
-    auto names = entries(directory_.empty() ? "." : directory_, false);
+    auto names = regularEntries(directory_.empty() ? "." : directory_);
     return names ? *names : std::vector<std::string>{};
 }
 
 std::optional<std::vector<std::string>> PosixFileSystem::listDirectory(std::string_view name) {
-    return entries(name.empty() ? path(".") : path(name), true);
+    return regularEntries(name.empty() ? path(".") : path(name));
 }
 
 }  // namespace vex

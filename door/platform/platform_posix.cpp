@@ -15,6 +15,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "common/standard_descriptors.h"
+
 namespace vex {
 namespace {
 
@@ -143,15 +145,7 @@ void ThreadTicker::remove() {
 // the line then counts as absent.
 PosixPlatform::PosixPlatform(std::string gameDirectory)
     : files_(gameDirectory), locks_(std::move(gameDirectory)) {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1) continue;
-        if (fd != STDERR_FILENO) lineMissing_ = true;
-        int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0 && null != fd) {
-            ::dup2(null, fd);
-            ::close(null);
-        }
-    }
+    lineMissing_ = fillStandardDescriptors();
     installSignals();
     restoreTerminalsOnCrash();
 }

@@ -32,7 +32,6 @@ class PosixFileSystem : public FileSystem {
     void close(Handle h) override;
     bool remove(std::string_view name) override;
     std::vector<std::string> list() override;
-    std::vector<std::string> listSpecial() override;
     std::optional<std::vector<std::string>> listDirectory(std::string_view name) override;
 
     const std::string& directory() const { return directory_; }

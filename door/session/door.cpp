@@ -1,5 +1,5 @@
-// The door's run-wide context: the session, the record buffers, the log, the terminal, the
-// caller's session values and the world's values, and the one way out of a session.
+// The door's run-wide context: the session, the record files, the log, the terminal, the
+// caller's session values and surroundings, the world's values, and the one way out of a session.
 #include "door/session/door.h"
 
 #include "door/data/daily_flags.h"
@@ -87,15 +87,34 @@ bool Door::setFlag(uint16_t player, char flag) {
 
 bool reloadState(Door& door) {
     CallerState& c = door.caller;
+    Surroundings& here = door.here;
     RecordStore& r = door.records;
-    if (!r.readPlayer(c.ownPlayer)) return false;
-    c.currentSector = r.player.sector;
-    if (!r.readSector(c.currentSector)) return false;
-    c.currentPlanet = r.sector.planet;
-    if (c.currentPlanet != 0 && !r.readPlanet(c.currentPlanet)) return false;
-    c.currentPort = r.sector.port;
-    if (c.currentPort != 0 && !r.readPort(c.currentPort)) return false;
+    auto ship = r.readPlayer(c.ownPlayer);
+    if (!ship) return false;
+    here.ship = *ship;
+    c.currentSector = ship->sector;
+    auto sector = r.readSector(c.currentSector);
+    if (!sector) return false;
+    here.sector = *sector;
+    c.currentPlanet = sector->planet;
+    here.planet = {};
+    if (c.currentPlanet != 0) {
+        auto planet = r.readPlanet(c.currentPlanet);
+        if (!planet) return false;
+        here.planet = *planet;
+    }
+    c.currentPort = sector->port;
+    here.port = {};
+    if (c.currentPort != 0) {
+        auto port = r.readPort(c.currentPort);
+        if (!port) return false;
+        here.port = *port;
+    }
     return true;
+}
+
+bool saveShip(Door& door) {
+    return door.records.write(door.caller.ownPlayer, door.here.ship);
 }
 
 }  // namespace vex

@@ -1,5 +1,5 @@
-// The door's run-wide context: the session, the record buffers, the log, the terminal, the
-// caller's session values and the world's values, and the one way out of a session.
+// The door's run-wide context: the session, the record files, the log, the terminal, the
+// caller's session values and surroundings, the world's values, and the one way out of a session.
 #pragma once
 
 #include <array>
@@ -41,6 +41,16 @@ struct CallerState {
     std::bitset<kSectorCount + 1> beenHere;  // index = sector number 1-200
 };
 
+// The caller's ship, its sector and the sector's planet and port, as reloadState last read them
+// (a sector without a planet or port leaves that one blank). Commands work on these and write
+// them back; a record read for anything else is a value of its own.
+struct Surroundings {
+    PlayerRecord ship;
+    SectorRecord sector;
+    PlanetRecord planet;
+    PortRecord port;
+};
+
 // Values of the world held for one run of the program.
 struct WorldState {
     std::array<uint16_t, 8> stormSectors{};
@@ -71,6 +81,7 @@ class Door {
     RecordStore records;
     EventLog log;
     CallerState caller;
+    Surroundings here;
     WorldState world;
     // Whether the session plays the shared game, where callers on several nodes play at once.
     bool shared = false;
@@ -114,8 +125,10 @@ class Door {
     bool ticksInstalled_ = false;
 };
 
-// Reads the own player record, its sector and the sector's planet and port into the buffers and
-// sets the current sector, planet and port; stops and fails at the first read that fails.
+// Reads the own player record, its sector and the sector's planet and port into `here` and sets
+// the current sector, planet and port; stops and fails at the first read that fails.
 bool reloadState(Door& door);
+// Writes the caller's ship as `here` holds it.
+bool saveShip(Door& door);
 
 }  // namespace vex

@@ -5,7 +5,6 @@
 
 #include "common/date_word.h"
 #include "common/file_names.h"
-#include "door/data/daily_flags.h"
 #include "door/session/drop_file.h"
 #include "door/session/drop_file_locator.h"
 
@@ -24,11 +23,6 @@ std::optional<DropFile> readDropFile(FileSystem& fs, const std::string& argument
     return DropFile(
         std::string_view(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n)),
         dropFormatOf(*path));
-}
-
-// The data files, and no flag file that is not a regular file (which is as unusable as they).
-bool openGameFiles(Door& door) {
-    return openDataFiles(door) && flagFilesAreRegular(door.platform.files());
 }
 
 }  // namespace
@@ -74,9 +68,8 @@ void startDoor(Door& door, const DoorOptions& options) {
     if (locked == LockResult::Failed) door.endSession(exitcode::kStartup);
     const bool inGame = locked == LockResult::Taken;
     door.shared = options.shared;
-    // 3. The data files (a flag file that is not a regular file is as unusable as they are); in
-    // the shared game once the files are taken, at the end of start-up.
-    if (inGame && !door.shared && !openGameFiles(door)) door.endSession(exitcode::kStartup);
+    // 3. The data files; in the shared game once the files are taken, at the end of start-up.
+    if (inGame && !door.shared && !openDataFiles(door)) door.endSession(exitcode::kStartup);
     // 4. The line; a drop file without all its lines is malformed.
     auto port = drop.comPort();
     if (!drop.complete() || !port) door.endSession(exitcode::kStartup);
@@ -111,7 +104,7 @@ void startDoor(Door& door, const DoorOptions& options) {
     // the world's steps of the day and the login work on them.
     if (door.shared) {
         door.takeFiles(exitcode::kLogin, kEnterWaitText);
-        if (!openGameFiles(door)) door.endSession(exitcode::kStartup);
+        if (!openDataFiles(door)) door.endSession(exitcode::kStartup);
     }
 }
 
@@ -121,6 +114,8 @@ DoorOptions doorOptions(std::span<const std::string_view> arguments) {
     for (std::string_view a : arguments) {
         if (a == "--shared") {
             options.shared = true;
+        } else if (a == "--help" || a == "-h") {
+            options.help = true;
         } else if (!dropFileNamed) {
             options.dropFile = std::string(a);
             dropFileNamed = true;

@@ -2,6 +2,8 @@
 // leaves behind.
 #include "door/world/combat.h"
 
+#include <optional>
+
 #include "common/text.h"
 #include "door/world/fight_rules.h"
 
@@ -17,25 +19,25 @@ EncounterResult encounter(Door& door, uint16_t mines, uint16_t fighters, uint16_
         door.print("\r\nYOU'RE UNDER ATTACK!");
     }
     if (victim >= kFederation && victim <= kMartians) return result;
-    if (!r.readPlayer(victim)) return result;
-    if (r.player.sector == 0) return result;
-    if (r.player.sector != door.caller.currentSector) {
+    std::optional<PlayerRecord> ship = r.readPlayer(victim);
+    if (!ship || ship->sector == 0) return result;
+    if (ship->sector != door.caller.currentSector) {
         door.colour(20);
-        door.print("\r\nThere's a battle in sector " + putNumber3(r.player.sector));
+        door.print("\r\nThere's a battle in sector " + putNumber3(ship->sector));
         door.colour(4);
     }
-    const std::string alias = r.player.alias.text();
+    const std::string alias = ship->alias.text();
     if (!door.appendLog(alias, " was attacked!")) return result;
 
-    const uint16_t victimMines = r.player.mines;
-    const FightOutcome out = fight(mines, fighters, r.player.fighters, r.player.holds);
+    const uint16_t victimMines = ship->mines;
+    const FightOutcome out = fight(mines, fighters, ship->fighters, ship->holds);
     if (victimIsCaller && mines > 0) door.print("\r\nMines are exploding all around you!");
     if (victimIsCaller && out.fightersStruck) door.print("\r\nYou're being attacked by fighters!");
 
     if (!out.destroyed) {
-        r.player.fighters = out.fighters;
-        r.player.holds = out.holds;
-        r.writePlayer(victim);
+        ship->fighters = out.fighters;
+        ship->holds = out.holds;
+        r.write(victim, *ship);
         return {true, 0, 0, victimMines};
     }
 
@@ -43,32 +45,32 @@ EncounterResult encounter(Door& door, uint16_t mines, uint16_t fighters, uint16_
     result.fightersLeft = out.fightersLeft;
     result.victimMines = victimMines;
     door.appendLog(alias, " was destroyed!");
-    // The release walks the planet file through the planet buffer; the caller keeps its planet.
-    const PlanetRecord callersPlanet = r.planet;
     releaseHoldings(door, victim);
-    r.planet = callersPlanet;
     // The record as it was before the fight, out of play: the losses of the fight are not kept.
-    if (!r.readPlayer(victim)) return result;
-    r.player.sector = 0;
-    if (!r.readSector(door.caller.currentSector)) return result;
-    r.writePlayer(victim);
+    std::optional<PlayerRecord> lost = r.readPlayer(victim);
+    if (!lost) return result;
+    lost->sector = 0;
+    r.write(victim, *lost);
     result.ok = true;
     return result;
 }
 
 HostileForces hostileForces(Door& door) {
-    const PlayerRecord& ship = door.records.player;
-    return attackingForces(door.records.sector, door.caller.ownPlayer, isBigShip(ship));
+    const Surroundings& here = door.here;
+    return attackingForces(here.sector, door.caller.ownPlayer, isBigShip(here.ship));
 }
 
 void releaseHoldings(Door& door, uint16_t player) {
     RecordStore& r = door.records;
-    if (player != door.caller.ownPlayer && r.readPlayer(player))
-        door.print("\r\n" + r.player.alias.text() + " was destroyed!");
+    if (player != door.caller.ownPlayer) {
+        if (auto ship = r.readPlayer(player))
+            door.print("\r\n" + ship->alias.text() + " was destroyed!");
+    }
 
     // Each walk ends with its file, or after record 65535 of a file damaged to that length.
-    for (uint16_t s = 1; s != 0 && r.readSector(s); ++s) {
-        SectorRecord& sec = r.sector;
+    std::optional<SectorRecord> sector;
+    for (uint16_t s = 1; s != 0 && (sector = r.readSector(s)); ++s) {
+        SectorRecord& sec = *sector;
         bool changed = false;
         if (sec.fightersOwner == player) {
             sec.fighters = 0;
@@ -84,10 +86,11 @@ void releaseHoldings(Door& door, uint16_t player) {
             sec.owner = 0;
             changed = true;
         }
-        if (changed && !r.writeSector(s)) return;
+        if (changed && !r.write(s, sec)) return;
     }
-    for (uint16_t p = 1; p != 0 && r.readPlanet(p); ++p) {
-        PlanetRecord& pl = r.planet;
+    std::optional<PlanetRecord> planet;
+    for (uint16_t p = 1; p != 0 && (planet = r.readPlanet(p)); ++p) {
+        PlanetRecord& pl = *planet;
         if (pl.owner != player) continue;
         pl.owner = 0;
         pl.ore = 0;
@@ -96,12 +99,13 @@ void releaseHoldings(Door& door, uint16_t player) {
         pl.fighters = 0;
         pl.mines = 0;
         pl.credits = 0;
-        if (!r.writePlanet(p)) return;
+        if (!r.write(p, pl)) return;
     }
-    for (uint16_t p = 1; p != 0 && r.readPort(p); ++p) {
-        if (r.port.owner != player) continue;
-        r.port.owner = 0;
-        if (!r.writePort(p)) return;
+    std::optional<PortRecord> port;
+    for (uint16_t p = 1; p != 0 && (port = r.readPort(p)); ++p) {
+        if (port->owner != player) continue;
+        port->owner = 0;
+        if (!r.write(p, *port)) return;
     }
 }
 

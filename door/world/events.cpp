@@ -2,6 +2,8 @@
 // Federation's daily expansion.
 #include "door/world/events.h"
 
+#include <optional>
+
 #include "door/world/storm_table.h"
 
 namespace vex {
@@ -102,19 +104,21 @@ void alienDeployment(Door& door) {
     TwoBitSource source(clockSeed(t));
     RecordStore& r = door.records;
     for (uint16_t n : alienVisits(source)) {
-        if (!r.readSector(n) || !isUntouched(r.sector)) continue;
-        occupyByAliens(r.sector, faction);
+        std::optional<SectorRecord> s = r.readSector(n);
+        if (!s || !isUntouched(*s)) continue;
+        occupyByAliens(*s, faction);
         door.print("*");
-        if (!r.writeSector(n)) return;
+        if (!r.write(n, *s)) return;
     }
 }
 
 void alienWithdrawal(Door& door) {
     RecordStore& r = door.records;
     for (uint16_t n = 1; n <= kSectorCount; ++n) {
-        if (!r.readSector(n)) return;
-        if (!withdrawAliens(r.sector)) continue;
-        r.writeSector(n);
+        std::optional<SectorRecord> s = r.readSector(n);
+        if (!s) return;
+        if (!withdrawAliens(*s)) continue;
+        r.write(n, *s);
         door.print("*");
     }
 }
@@ -127,18 +131,23 @@ void federationExpansion(Door& door) {
         v = expansionDraw(v, t.minute, t.hundredths);
     } while (v < 1 || v > kSectorCount);
     RecordStore& r = door.records;
-    if (!r.readSector(v) || !isUntouched(r.sector)) return;
-    occupyByFederation(r.sector);
-    if (!r.writeSector(v)) return;
-    const uint16_t planet = r.sector.planet;
-    const uint16_t port = r.sector.port;
-    if (planet != 0 && r.readPlanet(planet) && r.planet.owner == kNobody) {
-        r.planet.owner = kFederation;
-        r.writePlanet(planet);
+    std::optional<SectorRecord> s = r.readSector(v);
+    if (!s || !isUntouched(*s)) return;
+    occupyByFederation(*s);
+    if (!r.write(v, *s)) return;
+    if (s->planet != 0) {
+        std::optional<PlanetRecord> planet = r.readPlanet(s->planet);
+        if (planet && planet->owner == kNobody) {
+            planet->owner = kFederation;
+            r.write(s->planet, *planet);
+        }
     }
-    if (port != 0 && r.readPort(port) && r.port.owner == kNobody) {
-        r.port.owner = kFederation;
-        r.writePort(port);
+    if (s->port != 0) {
+        std::optional<PortRecord> port = r.readPort(s->port);
+        if (port && port->owner == kNobody) {
+            port->owner = kFederation;
+            r.write(s->port, *port);
+        }
     }
 }
 

@@ -28,10 +28,9 @@ constexpr std::array<Faction, 3> kFactions = {{
 // The sector of the faction's home planet, or nothing when the planet cannot be read or lies in
 // no sector of the map (a damaged record): a patrol is then left out of play.
 std::optional<uint16_t> homeSector(Door& door, uint16_t faction) {
-    if (!door.records.readPlanet(homePlanet(faction))) return std::nullopt;
-    const uint16_t sector = door.records.planet.sector;
-    if (sector == 0 || sector > kSectorCount) return std::nullopt;
-    return sector;
+    const std::optional<PlanetRecord> home = door.records.readPlanet(homePlanet(faction));
+    if (!home || home->sector == 0 || home->sector > kSectorCount) return std::nullopt;
+    return home->sector;
 }
 
 // Scans records 4 to 200 for computer-run ships; returns where the scan stopped.
@@ -39,18 +38,19 @@ uint16_t musterExisting(Door& door) {
     RecordStore& r = door.records;
     uint16_t n = kFirstShip;
     for (; n <= kLastShip; ++n) {
-        if (!r.readPlayer(n)) break;
-        if (!r.player.realName.isEmpty()) continue;
-        const uint16_t owner = r.player.ore;
+        std::optional<PlayerRecord> ship = r.readPlayer(n);
+        if (!ship) break;
+        if (!ship->realName.isEmpty()) continue;
+        const uint16_t owner = ship->ore;
         if (owner >= kFederation && owner <= kMartians) door.world.patrolSlots[owner - 1] = n;
-        if (r.player.sector == 0) {
+        if (ship->sector == 0) {
             if (auto home = homeSector(door, owner)) {
-                r.player.sector = *home;
-                r.player.fighters = kReviveFighters;
-                r.player.mines = kReviveMines;
+                ship->sector = *home;
+                ship->fighters = kReviveFighters;
+                ship->mines = kReviveMines;
             }
         }
-        r.writePlayer(n);
+        r.write(n, *ship);
     }
     return n;
 }
@@ -70,10 +70,9 @@ void createPatrols(Door& door, uint16_t first) {
         // A patrol takes the place of an old patrol above record 200, or is added at the end of
         // the file; a player's record found there (a damaged file) is kept, and that faction has
         // no patrol in this run.
-        const bool there = r.readPlayer(n);
-        if (there && !r.player.realName.isEmpty()) continue;
-        r.player = patrol;
-        if (there ? r.writePlayer(n) : r.appendPlayer(n)) door.world.patrolSlots[i] = n;
+        const std::optional<PlayerRecord> there = r.readPlayer(n);
+        if (there && !there->realName.isEmpty()) continue;
+        if (there ? r.write(n, patrol) : r.append(n, patrol)) door.world.patrolSlots[i] = n;
     }
 }
 
@@ -109,29 +108,30 @@ void armForWar(Door& door) {
     // Venus, then Earth, then Mars.
     for (std::size_t i : {std::size_t{1}, std::size_t{0}, std::size_t{2}}) {
         const Faction& f = kFactions[i];
-        const uint16_t planet = homePlanet(f.number);
-        if (!r.readPlanet(planet) || r.planet.owner == f.number) continue;
+        const uint16_t number = homePlanet(f.number);
+        std::optional<PlanetRecord> planet = r.readPlanet(number);
+        if (!planet || planet->owner == f.number) continue;
         door.print(std::string(f.armingNotice) + "\r\n\r\n");
-        if (r.planet.owner == kNobody) {
-            r.planet.owner = f.number;
-            r.planet.fighters = 1000;
-            r.planet.mines = 50;
-            r.writePlanet(planet);
-        } else if (const uint16_t slot = door.world.patrolSlots[i];
-                   slot != 0 && r.readPlayer(slot)) {
-            r.player.fighters = kWarFighters;
-            r.writePlayer(slot);
+        if (planet->owner == kNobody) {
+            planet->owner = f.number;
+            planet->fighters = 1000;
+            planet->mines = 50;
+            r.write(number, *planet);
+        } else if (const uint16_t slot = door.world.patrolSlots[i]; slot != 0) {
+            if (std::optional<PlayerRecord> patrol = r.readPlayer(slot)) {
+                patrol->fighters = kWarFighters;
+                r.write(slot, *patrol);
+            }
         }
     }
-    reloadState(door);
 }
 
 void listDrones(Door& door) {
     RecordStore& r = door.records;
     door.world.droneList.clear();
-    for (uint16_t n = kFirstShip; n <= kLastShip && r.readPlayer(n); ++n) {
-        const PlayerRecord& p = r.player;
-        if (p.realName.isEmpty() && p.ore >= kFirstShip && p.sector != 0)
+    std::optional<PlayerRecord> p;
+    for (uint16_t n = kFirstShip; n <= kLastShip && (p = r.readPlayer(n)); ++n) {
+        if (p->realName.isEmpty() && p->ore >= kFirstShip && p->sector != 0)
             door.world.droneList.push_back(n);
     }
 }
@@ -139,12 +139,12 @@ void listDrones(Door& door) {
 void computeDropSize(Door& door) {
     RecordStore& r = door.records;
     std::vector<uint16_t> fighters;
-    for (uint32_t n = kFirstShip; n <= 0xFFFF && r.readPlayer(static_cast<uint16_t>(n)); ++n) {
-        if (!r.player.realName.isEmpty()) fighters.push_back(r.player.fighters);
+    std::optional<PlayerRecord> p;
+    for (uint32_t n = kFirstShip; n <= 0xFFFF && (p = r.readPlayer(static_cast<uint16_t>(n)));
+         ++n) {
+        if (!p->realName.isEmpty()) fighters.push_back(p->fighters);
     }
     door.world.dropSize = dropSizeOf(fighters);
-    // The login goes on with the caller's own records in the buffers.
-    reloadState(door);
 }
 
 }  // namespace vex

@@ -2,17 +2,16 @@
 #include "door/world/maintenance.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "common/byte_order.h"
 #include "door/data/daily_flags.h"
+#include "door/world/caps.h"
 #include "door/world/events.h"
 
 namespace vex {
 namespace {
 
-constexpr uint16_t kPlanetStockCap = 5000;
-constexpr uint16_t kPlanetFightersCap = 25000;
-constexpr uint16_t kPlanetMinesCap = 500;
 constexpr uint16_t kPortCount = 50;
 
 constexpr char kNotice[] = "Maintenance has not run today. Hang on while it runs now...\r\n";
@@ -20,9 +19,10 @@ constexpr char kNotice[] = "Maintenance has not run today. Hang on while it runs
 // Planets from 1 upward until one cannot be read; write failures are passed over.
 void producePlanets(Door& door) {
     RecordStore& r = door.records;
-    for (uint32_t n = 1; n <= 0xFFFF && r.readPlanet(static_cast<uint16_t>(n)); ++n) {
-        producePlanet(r.planet);
-        r.writePlanet(static_cast<uint16_t>(n));
+    std::optional<PlanetRecord> planet;
+    for (uint32_t n = 1; n <= 0xFFFF && (planet = r.readPlanet(static_cast<uint16_t>(n))); ++n) {
+        producePlanet(*planet);
+        r.write(static_cast<uint16_t>(n), *planet);
         door.print("*");
     }
 }
@@ -31,9 +31,10 @@ void producePlanets(Door& door) {
 bool restockPorts(Door& door) {
     RecordStore& r = door.records;
     for (uint16_t n = 1; n <= kPortCount; ++n) {
-        if (!r.readPort(n)) return false;
-        restockPort(r.port);
-        r.writePort(n);
+        std::optional<PortRecord> port = r.readPort(n);
+        if (!port) return false;
+        restockPort(*port);
+        r.write(n, *port);
         door.print("*");
     }
     return true;
@@ -58,8 +59,8 @@ void producePlanet(PlanetRecord& p) {
         p.fightersDaily = static_cast<uint16_t>(sum / 3);
         if (p.fightersDaily >= 5) p.minesDaily = static_cast<uint16_t>(p.fightersDaily / 5u);
     }
-    p.fighters = addCapped(p.fighters, p.fightersDaily, kPlanetFightersCap);
-    p.mines = addCapped(p.mines, p.minesDaily, kPlanetMinesCap);
+    p.fighters = addCapped(p.fighters, p.fightersDaily, kFightersCap);
+    p.mines = addCapped(p.mines, p.minesDaily, kMinesCap);
     p.credits = withInterest(p.credits);
 }
 
@@ -75,19 +76,23 @@ void restockPort(PortRecord& port) {
 
 void repairLinks(Door& door) {
     RecordStore& r = door.records;
-    for (uint32_t n = 1; n <= 0xFFFF && r.readPlanet(static_cast<uint16_t>(n)); ++n) {
-        if (!r.readSector(r.planet.sector)) return;
-        if (r.sector.planet == n) continue;
-        r.sector.planet = static_cast<uint16_t>(n);
-        door.appendLog("BUG FIX --> ", r.planet.name.text());
-        if (!r.writeSector(r.planet.sector)) return;
+    std::optional<PlanetRecord> planet;
+    for (uint32_t n = 1; n <= 0xFFFF && (planet = r.readPlanet(static_cast<uint16_t>(n))); ++n) {
+        std::optional<SectorRecord> s = r.readSector(planet->sector);
+        if (!s) return;
+        if (s->planet == n) continue;
+        s->planet = static_cast<uint16_t>(n);
+        door.appendLog("BUG FIX --> ", planet->name.text());
+        if (!r.write(planet->sector, *s)) return;
     }
-    for (uint32_t n = 1; n <= 0xFFFF && r.readPort(static_cast<uint16_t>(n)); ++n) {
-        if (!r.readSector(r.port.sector)) return;
-        if (r.sector.port == n) continue;
-        r.sector.port = static_cast<uint16_t>(n);
-        door.appendLog("BUG FIX --> ", r.port.name.text());
-        if (!r.writeSector(r.port.sector)) return;
+    std::optional<PortRecord> port;
+    for (uint32_t n = 1; n <= 0xFFFF && (port = r.readPort(static_cast<uint16_t>(n))); ++n) {
+        std::optional<SectorRecord> s = r.readSector(port->sector);
+        if (!s) return;
+        if (s->port == n) continue;
+        s->port = static_cast<uint16_t>(n);
+        door.appendLog("BUG FIX --> ", port->name.text());
+        if (!r.write(port->sector, *s)) return;
     }
 }
 
@@ -95,7 +100,8 @@ void dailyMaintenance(Door& door) {
     RecordStore& r = door.records;
     const uint16_t today = door.session.today;
     // Without the Federation's record the day of the last run is unknown: leave it all alone.
-    if (!r.readPlayer(kFederation) || r.player.lastPlayed == today) return;
+    std::optional<PlayerRecord> federation = r.readPlayer(kFederation);
+    if (!federation || federation->lastPlayed == today) return;
 
     door.colour(12);
     if (!door.print(kNotice)) return;
@@ -107,9 +113,10 @@ void dailyMaintenance(Door& door) {
     // A port missing among the fifty leaves the day unrecorded, so the next start-up runs again.
     if (!restockPorts(door)) return;
 
-    if (!r.readPlayer(kFederation)) return;
-    r.player.lastPlayed = today;
-    r.writePlayer(kFederation);
+    federation = r.readPlayer(kFederation);
+    if (!federation) return;
+    federation->lastPlayed = today;
+    r.write(kFederation, *federation);
 
     repairLinks(door);
     if (isAlienDay(today)) {

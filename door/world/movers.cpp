@@ -2,6 +2,7 @@
 // and attack strong ships.
 #include "door/world/movers.h"
 
+#include <optional>
 #include <string>
 
 #include "door/data/daily_flags.h"
@@ -13,20 +14,16 @@ namespace {
 constexpr uint16_t kAttackerMinFighters = 100;
 constexpr uint16_t kTargetMinFighters = 2500;
 
-bool writeShip(Door& door, uint16_t n, const PlayerRecord& ship) {
-    door.records.player = ship;
-    return door.records.writePlayer(n);
-}
-
-// The stationed forces of the sector in the buffer have fought the mover: each kind that
-// attacked keeps what is left of it.
+// The stationed forces of the sector have fought the mover: each kind that attacked keeps what
+// is left of it.
 void storeSurvivors(Door& door, uint16_t sector, const HostileForces& attacked,
                     const EncounterResult& fight) {
     RecordStore& r = door.records;
-    if (!r.readSector(sector)) return;
-    if (attacked.mines != 0) r.sector.mines = fight.minesLeft;
-    if (attacked.fighters != 0) r.sector.fighters = fight.fightersLeft;
-    r.writeSector(sector);
+    std::optional<SectorRecord> s = r.readSector(sector);
+    if (!s) return;
+    if (attacked.mines != 0) s->mines = fight.minesLeft;
+    if (attacked.fighters != 0) s->fighters = fight.fightersLeft;
+    r.write(sector, *s);
 }
 
 }  // namespace
@@ -69,8 +66,9 @@ void moverAttack(Door& door, uint16_t attacker, PlayerRecord& a, uint16_t sector
     for (uint32_t n = kFirstShip; victim == 0; ++n) {
         if (n > 0xFFFF) return;
         if (n == attacker) continue;
-        if (!r.readPlayer(static_cast<uint16_t>(n))) return;
-        if (moverMayAttack(r.player, sector, a.ore) &&
+        const std::optional<PlayerRecord> ship = r.readPlayer(static_cast<uint16_t>(n));
+        if (!ship) return;
+        if (moverMayAttack(*ship, sector, a.ore) &&
             (door.flagsOf(static_cast<uint16_t>(n)) & kFlagBribe) == 0)
             victim = static_cast<uint16_t>(n);
     }
@@ -80,17 +78,17 @@ void moverAttack(Door& door, uint16_t attacker, PlayerRecord& a, uint16_t sector
         door.print("\r\n" + alias + " is attacking you!\r\n");
     }
     const EncounterResult fight = encounter(door, 0, a.fighters, victim);
-    if (!r.readPlayer(attacker)) return;
-    r.player.fighters = fight.fightersLeft;
-    if (!r.writePlayer(attacker)) return;
-    a = r.player;
+    std::optional<PlayerRecord> after = r.readPlayer(attacker);
+    if (!after) return;
+    after->fighters = fight.fightersLeft;
+    if (!r.write(attacker, *after)) return;
+    a = *after;
     // The victim's mines strike back at the attacker.
     if (fight.victimMines != 0) encounter(door, fight.victimMines, 0, attacker);
 }
 
-void moverStep(Door& door, uint16_t n) {
+void moverStep(Door& door, uint16_t n, PlayerRecord mover) {
     RecordStore& r = door.records;
-    PlayerRecord mover = r.player;
     if (n == 0 || mover.sector == 0) return;
     if (mover.equipment == kGuardDrone) {
         moverAttack(door, n, mover, mover.sector);
@@ -99,16 +97,18 @@ void moverStep(Door& door, uint16_t n) {
     }
 
     const uint16_t from = mover.sector;
-    if (!r.readSector(from)) return;
-    const uint16_t to = chooseWarp(r.sector.warps, door.world.lastDestination, mover.turns);
+    const std::optional<SectorRecord> leaving = r.readSector(from);
+    if (!leaving) return;
+    const uint16_t to = chooseWarp(leaving->warps, door.world.lastDestination, mover.turns);
     if (to == 0) return;
     door.world.lastDestination = to;
     mover.turns = from;
     mover.sector = to;
-    if (!writeShip(door, n, mover)) return;
-    if (!r.readSector(to)) return;
+    if (!r.write(n, mover)) return;
+    std::optional<SectorRecord> arrived = r.readSector(to);
+    if (!arrived) return;
 
-    const HostileForces hostile = forcesAgainstMover(r.sector, mover.ore);
+    const HostileForces hostile = forcesAgainstMover(*arrived, mover.ore);
     if (hostile.any()) {
         // A mover that has fought attacks nobody in this step.
         const EncounterResult fight = encounter(door, hostile.mines, hostile.fighters, n);
@@ -117,15 +117,15 @@ void moverStep(Door& door, uint16_t n) {
         return;
     }
 
-    const SectorRecord& s = r.sector;
+    SectorRecord& s = *arrived;
     const uint16_t drop = door.world.dropSize;
     if (s.owner == 0 && s.fighters == 0 && s.mines == 0 &&
         dropChance(door.platform.clock().now()) && mover.fighters > drop) {
         mover.fighters = static_cast<uint16_t>(mover.fighters - drop);
-        if (!writeShip(door, n, mover)) return;
-        r.sector.fighters = drop;
-        r.sector.fightersOwner = mover.ore;
-        if (!r.writeSector(to)) return;
+        if (!r.write(n, mover)) return;
+        s.fighters = drop;
+        s.fightersOwner = mover.ore;
+        if (!r.write(to, s)) return;
     }
     moverAttack(door, n, mover, to);
     reloadState(door);
@@ -136,10 +136,11 @@ bool worldTurn(Door& door) {
     // In the shared game drones bought on other nodes take their steps too.
     if (door.shared) listDrones(door);
     for (uint16_t slot : door.world.patrolSlots) {
-        if (slot != 0 && r.readPlayer(slot)) moverStep(door, slot);
+        if (slot == 0) continue;
+        if (auto patrol = r.readPlayer(slot)) moverStep(door, slot, *patrol);
     }
     for (uint16_t drone : door.world.droneList) {
-        if (r.readPlayer(drone)) moverStep(door, drone);
+        if (auto ship = r.readPlayer(drone)) moverStep(door, drone, *ship);
     }
     return reloadState(door);
 }

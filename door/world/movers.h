@@ -11,8 +11,8 @@
 
 namespace vex {
 
-// One mover's step; the mover's record is the one just read into the player buffer.
-void moverStep(Door& door, uint16_t mover);
+// One mover's step, from its record as just read.
+void moverStep(Door& door, uint16_t n, PlayerRecord mover);
 // The attacker looks for one strong ship in the sector and attacks it with all its fighters.
 void moverAttack(Door& door, uint16_t attacker, PlayerRecord& attackerRecord, uint16_t sector);
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/file_names.h"
+#include "common/score_file.h"
 #include "common/text.h"
 
 namespace vex {
@@ -50,16 +51,22 @@ class ScoreFile {
 // Reads everything the scores are made of; nullopt when a port or sector cannot be read.
 std::optional<Holdings> readHoldings(RecordStore& r) {
     Holdings h;
-    for (uint16_t n = 1; n != 0 && r.readPlanet(n); ++n) h.planetOwners.push_back(r.planet.owner);
+    std::optional<PlanetRecord> planet;
+    for (uint16_t n = 1; n != 0 && (planet = r.readPlanet(n)); ++n)
+        h.planetOwners.push_back(planet->owner);
     for (uint16_t n = 1; n <= kRankedPorts; ++n) {
-        if (!r.readPort(n)) return std::nullopt;
-        h.portOwners.push_back(r.port.owner);
+        const std::optional<PortRecord> port = r.readPort(n);
+        if (!port) return std::nullopt;
+        h.portOwners.push_back(port->owner);
     }
     for (uint16_t n = 1; n <= kSectorCount; ++n) {
-        if (!r.readSector(n)) return std::nullopt;
-        h.sectors.push_back(r.sector);
+        const std::optional<SectorRecord> sector = r.readSector(n);
+        if (!sector) return std::nullopt;
+        h.sectors.push_back(*sector);
     }
-    for (uint16_t n = 1; n <= kLastShip && r.readPlayer(n); ++n) h.players.push_back(r.player);
+    std::optional<PlayerRecord> player;
+    for (uint16_t n = 1; n <= kLastShip && (player = r.readPlayer(n)); ++n)
+        h.players.push_back(*player);
     return h;
 }
 
@@ -93,14 +100,6 @@ std::array<uint16_t, kLastShip + 1> experienceScores(const Holdings& h) {
     return scores;
 }
 
-std::string rankingHeader() {
-    return "\r\nVexmoor player ranking\r\n\r\nExperience   Player\r\n==========   ======";
-}
-
-std::string rankingLine(uint16_t score, const TextField& alias) {
-    return "\r\n" + putNumber5(score) + std::string(8, ' ') + alias.text();
-}
-
 namespace {
 
 // Counts the owners of planets 1-10 and keeps a dominant player, when there is one, in the world
@@ -109,8 +108,9 @@ std::optional<Dominance> countDominance(Door& door) {
     RecordStore& r = door.records;
     std::array<uint16_t, kWinningPlanets> owners{};
     for (uint16_t n = 1; n <= kWinningPlanets; ++n) {
-        if (!r.readPlanet(n)) return std::nullopt;
-        owners[n - 1] = r.planet.owner;
+        const std::optional<PlanetRecord> planet = r.readPlanet(n);
+        if (!planet) return std::nullopt;
+        owners[n - 1] = planet->owner;
     }
     const Dominance d = findDominant(owners);
     if (d.player != 0) {
@@ -126,9 +126,9 @@ bool winCheck(Door& door) {
     const std::optional<Dominance> d = countDominance(door);
     if (!d) return false;
     if (d->player == 0) return true;
-    RecordStore& r = door.records;
-    if (!r.readPlayer(d->player)) return false;
-    const std::string alias = r.player.alias.text();
+    const std::optional<PlayerRecord> dominant = door.records.readPlayer(d->player);
+    if (!dominant) return false;
+    const std::string alias = dominant->alias.text();
     door.print("\r\n");
     door.colour(20);
     if (d->count < kWinningPlanets) {
@@ -144,9 +144,7 @@ bool winCheck(Door& door) {
 
 uint16_t dominantPlayerNow(Door& door) {
     if (!door.shared) return door.world.dominantPlayer;
-    const PlanetRecord held = door.records.planet;
     countDominance(door);
-    door.records.planet = held;
     return door.world.dominantPlayer;
 }
 
@@ -165,11 +163,13 @@ void rankPlayers(Door& door) {
         return;
     }
     const auto scores = experienceScores(*holdings);
-    std::string text = rankingHeader();
+    std::string text = scoreFileHeading();
     bool shown = door.print(text);
     for (uint16_t p = 1; p <= kLastShip; ++p) {
-        if (scores[p] == 0 || !r.readPlayer(p)) continue;
-        const std::string line = rankingLine(scores[p], r.player.alias);
+        if (scores[p] == 0) continue;
+        const std::optional<PlayerRecord> player = r.readPlayer(p);
+        if (!player) continue;
+        const std::string line = scoreFileLine(scores[p], player->alias);
         text += line;
         shown = shown && door.print(line);
     }

@@ -19,8 +19,7 @@ bool winCheck(Door& door);
 void rankPlayers(Door& door);
 // The dominant player as the commands see it. In the shared game the planets are counted again
 // first, silently, since a conquest on another node may have made someone dominant; as after
-// winCheck, the values stay when nobody holds six planets. The record buffers are left as they
-// were.
+// winCheck, the values stay when nobody holds six planets.
 uint16_t dominantPlayerNow(Door& door);
 
 // The rules behind them.
@@ -41,9 +40,5 @@ struct Holdings {
 };
 // One score per player number 0-200 (0 collects nothing); additions wrap at 65536.
 std::array<uint16_t, kLastShip + 1> experienceScores(const Holdings& h);
-
-// The heading of the ranking, and one player's line, as shown and as written to SCORES.DAT.
-std::string rankingHeader();
-std::string rankingLine(uint16_t score, const TextField& alias);
 
 }  // namespace vex

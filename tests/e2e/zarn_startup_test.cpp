@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "common/file_names.h"
+#include "door/session/startup.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/tool_run.h"
 
 namespace vex {
 namespace {
@@ -47,6 +49,19 @@ TEST(ZarnStartup, BareDirectoryGetsItsFilesAndEndsLoginWithCode3InOneWrite) {
     for (const char* name : {kPlayerFile, kSectorFile, kPlanetFile, kPortFile, kLogFile}) {
         EXPECT_TRUE(r.dir.exists(name)) << name;
     }
+}
+
+// The sysop's --help: nothing on the caller's line, and nothing made in the game directory.
+TEST(ZarnStartup, HelpIsShownOnStandardErrorAndTouchesNothing) {
+    test::TempDir dir;
+    dir.write(kDropFile, dropFileText("Ann", "Lee"));
+    const auto before = dir.snapshot();
+    test::ToolRun run =
+        test::runTool(VEX_BIN_DIR "/zarn", dir.path(), std::vector<std::string>{"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, kDoorUsage);
+    EXPECT_EQ(dir.snapshot(), before);
 }
 
 TEST(ZarnStartup, StartUpFaultsEndWithCode1AndSendNothing) {

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "common/file_names.h"
+#include "init/new_universe.h"
 #include "init/record_output.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/generator_headings.h"
 
 namespace vex {
@@ -94,8 +98,8 @@ TEST(Generator, ASeedAndClockMakeOneUniverse) {
     EXPECT_NE(a.read(kSectorFile), c.read(kSectorFile));
 }
 
-TEST(Generator, ReplacesTheOldGameAndLeavesOtherFilesAlone) {
-    TempDir dir;
+// The game of an earlier run, with a log and files that are not the generator's.
+void playedGame(const TempDir& dir) {
     dir.write(kPlayerFile, std::string(92 * 30, 'x'));
     dir.write(kSectorFile, std::string(20 * 300, 'x'));
     dir.write(kPlanetFile, std::string(62 * 20, 'x'));
@@ -104,6 +108,20 @@ TEST(Generator, ReplacesTheOldGameAndLeavesOtherFilesAlone) {
     dir.write(kScoreFile, "scores");
     dir.write(kWinnerFile, "w");
     dir.write("PLYR005.X", "flags");
+}
+
+std::map<std::string, std::string> keptGame(const TempDir& dir) {
+    std::map<std::string, std::string> kept;
+    for (const auto& [name, bytes] : dir.snapshot())
+        if (name.starts_with(std::string(kKeptGameFolder) + "/") && !name.ends_with("/"))
+            kept[name.substr(sizeof kKeptGameFolder)] = bytes;
+    return kept;
+}
+
+TEST(Generator, ReplacesTheOldGameKeepsItAndLeavesOtherFilesAlone) {
+    TempDir dir;
+    playedGame(dir);
+    const auto before = dir.snapshot();
     run(dir, 3);
     EXPECT_EQ(dir.read(kPlayerFile).size(), 4u * 92);
     EXPECT_EQ(dir.read(kSectorFile).size(), 201u * 20);
@@ -114,20 +132,84 @@ TEST(Generator, ReplacesTheOldGameAndLeavesOtherFilesAlone) {
     EXPECT_EQ(dir.read(kScoreFile), "scores");
     EXPECT_EQ(dir.read(kWinnerFile), "w");
     EXPECT_EQ(dir.read("PLYR005.X"), "flags");
+    std::map<std::string, std::string> old;
+    for (const char* name : {kPlayerFile, kSectorFile, kPlanetFile, kPortFile, kLogFile})
+        old[name] = before.at(name);
+    EXPECT_EQ(keptGame(dir), old);
+    // Beside the game only the folder: no new file is left under its other name.
+    auto after = dir.snapshot();
+    for (const auto& [name, bytes] : before) after.erase(name);
+    for (const auto& [name, bytes] : keptGame(dir)) after.erase(kKeptGameFolder + ("/" + name));
+    EXPECT_EQ(after,
+              (std::map<std::string, std::string>{{kKeptGameFolder + std::string("/"), ""}}));
 }
 
-TEST(Generator, StopsAtAFileItCannotCreate) {
+TEST(Generator, KeepsOnlyTheGameItReplacedLast) {
     TempDir dir;
-    ASSERT_EQ(::mkdir(dir.file(kSectorFile).c_str(), 0755), 0);
-    std::ostringstream console;
-    MixingRandom random(1, [] { return uint64_t{0}; });
-    try {
-        generateUniverse(dir.path(), random, console);
-        FAIL() << "no error";
-    } catch (const FileError& e) {
-        EXPECT_STREQ(e.what(), "cannot create SECTORS.DAT: Is a directory");
+    playedGame(dir);
+    run(dir, 3);
+    const auto first = dir.snapshot();
+    run(dir, 4);
+    // The first new universe had no log yet: the old game's log is not kept with it.
+    EXPECT_EQ(keptGame(dir),
+              (std::map<std::string, std::string>{{kPlayerFile, first.at(kPlayerFile)},
+                                                  {kSectorFile, first.at(kSectorFile)},
+                                                  {kPlanetFile, first.at(kPlanetFile)},
+                                                  {kPortFile, first.at(kPortFile)}}));
+}
+
+TEST(Generator, AFirstUniverseKeepsNothing) {
+    TempDir dir;
+    run(dir, 3);
+    EXPECT_FALSE(dir.exists(kKeptGameFolder));
+}
+
+// Whatever stops the run before the new universe is whole, or before it may take the old one's
+// place, leaves the directory as it was, byte for byte and name for name.
+TEST(Generator, ARunStoppedShortLeavesTheGameAsItWas) {
+    enum class Stop { NotAllowed, DiskFull, FileIsAFolder, KeptFolderIsAFile };
+    for (Stop stop :
+         {Stop::NotAllowed, Stop::DiskFull, Stop::FileIsAFolder, Stop::KeptFolderIsAFile}) {
+        SCOPED_TRACE(static_cast<int>(stop));
+        TempDir dir;
+        playedGame(dir);
+        if (stop == Stop::FileIsAFolder) {
+            std::filesystem::remove(dir.file(kPlanetFile));
+            ASSERT_EQ(::mkdir(dir.file(kPlanetFile).c_str(), 0755), 0);
+        }
+        if (stop == Stop::KeptFolderIsAFile) dir.write(kKeptGameFolder, "mine");
+        const auto before = dir.snapshot();
+        std::ostringstream console;
+        MixingRandom random(1, [] { return uint64_t{0}; });
+        std::string error = "none";
+        bool replaced = true;
+        try {
+            // ZARN.DAT fits, SECTORS.DAT does not.
+            test::FileSizeLimit limit(stop == Stop::DiskFull ? 1000 : RLIM_INFINITY);
+            replaced = generateUniverse(dir.path(), random, console,
+                                        [stop] { return stop != Stop::NotAllowed; });
+        } catch (const FileError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(dir.snapshot(), before);
+        switch (stop) {
+            case Stop::NotAllowed:
+                EXPECT_FALSE(replaced);
+                EXPECT_EQ(console.str() + "*** Game initialized\n\n", kHeadings);
+                break;
+            case Stop::DiskFull:
+                EXPECT_EQ(error, "cannot write SECTORS.DAT.NEW: File too large");
+                break;
+            case Stop::FileIsAFolder:
+                EXPECT_EQ(error, "cannot replace PLANETS.DAT: Is a directory");
+                EXPECT_EQ(console.str(), "");
+                break;
+            case Stop::KeptFolderIsAFile:
+                EXPECT_EQ(error, "cannot keep the old game in ZARNINIT.OLD: Not a directory");
+                EXPECT_EQ(console.str(), "");
+                break;
+        }
     }
-    EXPECT_EQ(console.str(), "");
 }
 
 }  // namespace

@@ -39,6 +39,15 @@ bool TempDir::exists(const std::string& name) const {
     return std::filesystem::exists(file(name));
 }
 
+std::map<std::string, std::string> TempDir::snapshot() const {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(path_)) {
+        const std::string name = std::filesystem::relative(e.path(), path_).string();
+        out[e.is_directory() ? name + "/" : name] = e.is_directory() ? "" : read(name);
+    }
+    return out;
+}
+
 bool ScriptedLine::carrier() {
     if (!carrierOn) return false;
     if (hangUpWhenDrained && input.empty()) return false;

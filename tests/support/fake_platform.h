@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +26,9 @@ class TempDir {
     void write(const std::string& name, const std::string& bytes) const;
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
+    // Everything below the directory by its path there: a file with its bytes, a folder as its
+    // path and a "/" with no bytes.
+    std::map<std::string, std::string> snapshot() const;
 
   private:
     std::string path_;

@@ -68,7 +68,6 @@ class FaultyFileSystem : public FileSystem {
     void close(Handle h) override;
     bool remove(std::string_view name) override;
     std::vector<std::string> list() override { return inner_.list(); }
-    std::vector<std::string> listSpecial() override { return inner_.listSpecial(); }
     std::optional<std::vector<std::string>> listDirectory(std::string_view name) override {
         return inner_.listDirectory(name);
     }

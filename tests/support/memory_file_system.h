@@ -29,7 +29,6 @@ class MemoryFileSystem : public FileSystem {
     bool remove(std::string_view name) override;
     std::vector<std::string> list() override;
     // Holds regular files only.
-    std::vector<std::string> listSpecial() override { return {}; }
     // The game directory is the only one: "." lists it, any other name is no directory.
     std::optional<std::vector<std::string>> listDirectory(std::string_view name) override;
 

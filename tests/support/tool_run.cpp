@@ -43,6 +43,14 @@ std::string builtProgram(const std::string& name) {
 }
 
 ToolRun runTool(const std::string& program, const std::string& dir, bool onTerminal) {
+    return runTool(program, dir, {}, onTerminal);
+}
+
+ToolRun runTool(const std::string& program, const std::string& dir,
+                const std::vector<std::string>& args, bool onTerminal) {
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
     int terminal = -1, slave = -1;
     if (onTerminal) {
@@ -66,7 +74,7 @@ ToolRun runTool(const std::string& program, const std::string& dir, bool onTermi
             ::dup2(errPipe[1], 2);
         }
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     ToolRun run;

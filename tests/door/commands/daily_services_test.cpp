@@ -1,6 +1,8 @@
 // The Federation's daily services: the cloak, protection and the bribe.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "door/commands/commands.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/session_checks.h"
@@ -53,7 +55,7 @@ TEST(DailyServices, ABoughtServiceIsItsFlagForTheDay) {
                                         "\r\n* * * * * DONE * * * * *\r\n");
         EXPECT_TRUE(v.f.dir.exists(s.flagFile));
         EXPECT_EQ(v.credits(), 1);
-        EXPECT_EQ(v.f.door->records.player.credits, 1);
+        EXPECT_EQ(v.f.door->here.ship.credits, 1);
     }
 }
 
@@ -80,6 +82,19 @@ TEST(DailyServices, NothingIsOfferedToAPlayerWhoCannotPayOrDeclines) {
     }
 }
 
+// Something that is not a file holds the flag's name (a sysop's folder, say): the service is
+// offered, cannot be had, and costs nothing.
+TEST(DailyServices, AServiceWhoseFlagCannotBeMadeCostsNothing) {
+    for (const ServiceCase& s : kServices) {
+        Visit v;
+        std::filesystem::create_directory(v.f.dir.file(s.flagFile));
+        v.run(s, static_cast<uint16_t>(s.price + 1), "y");
+        EXPECT_EQ(v.f.takeOutput(), c(2) + "\r\n" + s.question + "Y\r\n");
+        EXPECT_EQ(v.credits(), s.price + 1);
+        EXPECT_EQ(v.f.door->here.ship.credits, s.price + 1);
+    }
+}
+
 TEST(DailyServices, ProtectionAndTheBribeReloadTheCallerFirst) {
     for (const ServiceCase& s : {kServices[1], kServices[2]}) {
         test::DoorFixture f;
@@ -90,7 +105,7 @@ TEST(DailyServices, ProtectionAndTheBribeReloadTheCallerFirst) {
         u.save(f.dir);
         f.open();
         f.playAs(4);
-        f.door->records.readPlayer(0);  // a port visit may leave another record in the buffer
+        f.door->here.ship = u.players[0];  // the offers work on the ship as the files hold it
         f.platform.line.hangUpWhenDrained = false;
         f.type("Y");
         s.offer(*f.door);

@@ -114,7 +114,7 @@ TEST(WaitCommand, TheWorldTakesATurnAndTheCallerIsBackAtThePrompt) {
     std::vector<PlayerRecord> players = test::loadPlayers(fx.dir);
     EXPECT_EQ(players[5].sector, 46);
     EXPECT_EQ(players[4], u.players[4]);  // no turn spent
-    EXPECT_EQ(fx.door->records.player, u.players[4]);
+    EXPECT_EQ(fx.door->here.ship, u.players[4]);
 }
 
 }  // namespace

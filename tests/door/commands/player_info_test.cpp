@@ -28,7 +28,7 @@ TEST(PlayerInfo, ShowsEveryFieldRightAlignedAndReloadsTheCaller) {
     u.save(f.dir);
     f.open();
     f.playAs(4);
-    f.door->records.readPlayer(2);  // the buffer holds somebody else
+    f.door->here.ship = u.players[2];  // the sheet is read anew
     f.platform.line.hangUpWhenDrained = false;
     f.type("x\r");
     EXPECT_TRUE(showPlayerInfo(*f.door, 4));
@@ -44,7 +44,7 @@ TEST(PlayerInfo, ShowsEveryFieldRightAlignedAndReloadsTheCaller) {
                                   "Turns:    65535\r\n"
                                   "Credits:      9\r\n" +
                                   c(15) + "\r\nPress [ENTER] to continue: \r\n" + c(7));
-    EXPECT_EQ(f.door->records.player, p);
+    EXPECT_EQ(f.door->here.ship, p);
     EXPECT_EQ(f.door->caller.currentSector, 187);
 }
 

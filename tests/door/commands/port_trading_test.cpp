@@ -275,9 +275,9 @@ TEST_F(PortVisit, NoPortOrNoTurnsRefusesTheVisit) {
     EXPECT_EQ(f.takeOutput(), esc(20) + "\r\nThere is no port in this sector!");
     EXPECT_EQ(test::loadPlayers(f.dir)[4].turns, 300);  // no turn spent
 
-    f.door->records.player.sector = 56;
-    f.door->records.player.turns = 0;
-    f.door->records.writePlayer(4);
+    f.door->here.ship.sector = 56;
+    f.door->here.ship.turns = 0;
+    saveShip(*f.door);
     reloadState(*f.door);
     EXPECT_EQ(portCommand(*f.door), After::Prompt);
     EXPECT_EQ(f.takeOutput(), "\r\n   0 turns left, 30 minutes left\r\n" + esc(20) +

@@ -21,7 +21,7 @@ struct Rename {
         u.save(f.dir);
         f.open();
         f.playAs(4);
-        f.door->records.readPlayer(1);  // the command reloads the caller first
+        f.door->here.ship = u.players[1];  // the command reloads the caller first
         f.platform.line.hangUpWhenDrained = false;
         f.type(keys);
         return renameCommand(*f.door);

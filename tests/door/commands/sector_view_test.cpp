@@ -126,8 +126,8 @@ TEST_F(SectorViewTest, BigNoticeFromOneFighterOrMineOverTheLimit) {
     for (const Case& c : {Case{5000, 100, false}, Case{5001, 0, true}, Case{0, 101, true}}) {
         SCOPED_TRACE(c.fighters + c.mines);
         Door& door = start();
-        door.records.player.fighters = c.fighters;
-        door.records.player.mines = c.mines;
+        door.here.ship.fighters = c.fighters;
+        door.here.ship.mines = c.mines;
         EXPECT_TRUE(bigNotice(door));
         EXPECT_EQ(fx->takeOutput(), c.big ? notice : "");
     }

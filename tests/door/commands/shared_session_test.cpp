@@ -245,17 +245,21 @@ TEST(SharedSession, TheArgumentsNameTheDropFileAndTheSharedGame) {
         std::vector<std::string_view> arguments;
         std::string dropFile;
         bool shared;
+        bool help = false;
     };
     const Case cases[] = {{{}, "", false},
                           {{"/bbs/node3"}, "/bbs/node3", false},
                           {{"--shared"}, "", true},
                           {{"--shared", "node3"}, "node3", true},
                           {{"node3", "--shared"}, "node3", true},
-                          {{"node3", "extra"}, "node3", false}};
+                          {{"node3", "extra"}, "node3", false},
+                          {{"--help"}, "", false, true},
+                          {{"node3", "-h"}, "node3", false, true}};
     for (const Case& tc : cases) {
         const DoorOptions o = doorOptions(tc.arguments);
         EXPECT_EQ(o.dropFile, tc.dropFile);
         EXPECT_EQ(o.shared, tc.shared);
+        EXPECT_EQ(o.help, tc.help);
     }
 }
 

@@ -20,7 +20,7 @@ struct Turn {
         f.open();
         f.playAs(4);
         f.platform.line.hangUpWhenDrained = false;
-        f.door->records.player.credits = 5;  // not written: only a reload brings back the 100
+        f.door->here.ship.credits = 5;  // not written: only a reload brings back the 100
         return useTurn(*f.door);
     }
     PlayerRecord ace() const { return test::loadPlayers(f.dir).at(4); }

@@ -1,5 +1,5 @@
-// The record layer on real files: whole records read and written in place, appends at the end,
-// and failures that leave buffers and files alone.
+// The record layer on real files: whole records read as values and written in place, appends at
+// the end, and failures that leave the files alone.
 #include "door/data/record_store.h"
 
 #include <gtest/gtest.h>
@@ -69,36 +69,32 @@ TEST_F(RecordStoreTest, ReadsEachFileFromRecordZeroAtItsOwnLength) {
     attach(RecordFile::Planet, kPlanetFile);
     attach(RecordFile::Port, kPortFile);
 
-    ASSERT_TRUE(store.readPlayer(0));
-    EXPECT_EQ(store.player, p0);
-    ASSERT_TRUE(store.readPlayer(1));
-    EXPECT_EQ(store.player, p1);
-    ASSERT_TRUE(store.readSector(1));
-    EXPECT_EQ(store.sector, sectorWithWarps(2, 3, 4));
-    ASSERT_TRUE(store.readPlanet(1));
-    EXPECT_EQ(store.planet, mercury);
-    ASSERT_TRUE(store.readPort(1));
-    EXPECT_EQ(store.port, hq);
-    ASSERT_TRUE(store.readPort(0));
-    EXPECT_EQ(store.port, nowhere);
+    EXPECT_EQ(store.readPlayer(0), p0);
+    EXPECT_EQ(store.readPlayer(1), p1);
+    EXPECT_EQ(store.readSector(1), sectorWithWarps(2, 3, 4));
+    EXPECT_EQ(store.readPlanet(1), mercury);
+    EXPECT_EQ(store.readPort(1), hq);
+    EXPECT_EQ(store.readPort(0), nowhere);
 }
 
-TEST_F(RecordStoreTest, ReadPastTheEndFailsAndLeavesTheBufferAsItWas) {
-    dir.write(kSectorFile, bytesOf(SectorRecord{}) + bytesOf(sectorWithWarps(5, 6, 7)));
+TEST_F(RecordStoreTest, AValueReadStaysAsItWasWhateverIsReadOrWrittenAfterIt) {
+    dir.write(kSectorFile, bytesOf(sectorWithWarps(1, 2, 3)) + bytesOf(sectorWithWarps(5, 6, 7)));
     attach(RecordFile::Sector, kSectorFile);
+    const std::optional<SectorRecord> first = store.readSector(0);
     ASSERT_TRUE(store.readSector(1));
-    EXPECT_FALSE(store.readSector(2));
-    EXPECT_FALSE(store.readSector(65535));
-    EXPECT_EQ(store.sector, sectorWithWarps(5, 6, 7));
+    ASSERT_TRUE(store.write(0, sectorWithWarps(9, 9, 9)));
+    EXPECT_EQ(first, sectorWithWarps(1, 2, 3));
+    EXPECT_EQ(store.readSector(0), sectorWithWarps(9, 9, 9));
 }
 
-TEST_F(RecordStoreTest, ShortLastRecordFailsToReadAndLeavesTheBufferAlone) {
+TEST_F(RecordStoreTest, ARecordNotWhollyInTheFileIsNotRead) {
     const std::string whole = bytesOf(sectorWithWarps(1, 2, 3));
     dir.write(kSectorFile, whole + bytesOf(sectorWithWarps(9, 9, 9)).substr(0, 12));
     attach(RecordFile::Sector, kSectorFile);
-    ASSERT_TRUE(store.readSector(0));
-    EXPECT_FALSE(store.readSector(1));
-    EXPECT_EQ(store.sector, sectorWithWarps(1, 2, 3));
+    EXPECT_TRUE(store.readSector(0));
+    EXPECT_FALSE(store.readSector(1));  // short
+    EXPECT_FALSE(store.readSector(2));  // past the end
+    EXPECT_FALSE(store.readSector(65535));
 }
 
 TEST_F(RecordStoreTest, WriteInPlaceChangesOnlyThatRecord) {
@@ -106,36 +102,35 @@ TEST_F(RecordStoreTest, WriteInPlaceChangesOnlyThatRecord) {
     const std::string r2 = bytesOf(sectorWithWarps(7, 8, 9));
     dir.write(kSectorFile, r0 + r0 + r2);
     attach(RecordFile::Sector, kSectorFile);
-    store.sector = sectorWithWarps(4, 5, 6);
-    store.sector.owner = 0x1234;
-    ASSERT_TRUE(store.writeSector(1));
-    EXPECT_EQ(dir.read(kSectorFile), r0 + bytesOf(store.sector) + r2);
+    SectorRecord changed = sectorWithWarps(4, 5, 6);
+    changed.owner = 0x1234;
+    ASSERT_TRUE(store.write(1, changed));
+    EXPECT_EQ(dir.read(kSectorFile), r0 + bytesOf(changed) + r2);
 }
 
 TEST_F(RecordStoreTest, WriteAtTheRecordCountAppendsExactlyOneRecord) {
     attach(RecordFile::Player, kPlayerFile);  // created empty
     EXPECT_FALSE(store.readPlayer(0));
-    store.player = test::makePlayer("Ann Lee", "Ann", 1);
-    ASSERT_TRUE(store.writePlayer(0));
-    const std::string first = bytesOf(store.player);
-    EXPECT_EQ(dir.read(kPlayerFile), first);
+    PlayerRecord ann = test::makePlayer("Ann Lee", "Ann", 1);
+    ASSERT_TRUE(store.write(0, ann));
+    EXPECT_EQ(dir.read(kPlayerFile), bytesOf(ann));
 
     EXPECT_FALSE(store.readPlayer(1));  // the usual search for the end
-    store.player.alias.assign("Bea");
-    ASSERT_TRUE(store.writePlayer(1));
-    EXPECT_EQ(dir.read(kPlayerFile), first + bytesOf(store.player));
-    ASSERT_TRUE(store.readPlayer(1));
-    EXPECT_EQ(store.player.alias.text(), "Bea");
+    PlayerRecord bea = ann;
+    bea.alias.assign("Bea");
+    ASSERT_TRUE(store.write(1, bea));
+    EXPECT_EQ(dir.read(kPlayerFile), bytesOf(ann) + bytesOf(bea));
+    EXPECT_EQ(store.readPlayer(1), bea);
 }
 
 TEST_F(RecordStoreTest, WriteBeyondTheRecordCountFailsAndWritesNothing) {
     attach(RecordFile::Player, kPlayerFile);
-    store.player = test::makePlayer("Ann Lee", "Ann", 1);
-    EXPECT_FALSE(store.writePlayer(4));  // would leave records 0 to 3 as zero bytes
+    const PlayerRecord ann = test::makePlayer("Ann Lee", "Ann", 1);
+    EXPECT_FALSE(store.write(4, ann));  // would leave records 0 to 3 as zero bytes
     EXPECT_EQ(dir.read(kPlayerFile), "");
 
-    ASSERT_TRUE(store.writePlayer(0));
-    EXPECT_FALSE(store.writePlayer(2));
+    ASSERT_TRUE(store.write(0, ann));
+    EXPECT_FALSE(store.write(2, ann));
     EXPECT_EQ(dir.read(kPlayerFile).size(), PlayerRecord::kSize);
 }
 
@@ -143,23 +138,23 @@ TEST_F(RecordStoreTest, WriteAfterAShortRecordReplacesItWithAWholeOne) {
     const std::string whole = bytesOf(sectorWithWarps(1, 2, 3));
     dir.write(kSectorFile, whole + whole.substr(0, 5));
     attach(RecordFile::Sector, kSectorFile);
-    store.sector = sectorWithWarps(4, 5, 6);
-    EXPECT_FALSE(store.writeSector(2));
-    ASSERT_TRUE(store.writeSector(1));
-    EXPECT_EQ(dir.read(kSectorFile), whole + bytesOf(store.sector));
+    const SectorRecord next = sectorWithWarps(4, 5, 6);
+    EXPECT_FALSE(store.write(2, next));
+    ASSERT_TRUE(store.write(1, next));
+    EXPECT_EQ(dir.read(kSectorFile), whole + bytesOf(next));
 }
 
 TEST_F(RecordStoreTest, AnAppendWritesOnlyAtTheEndOfTheFile) {
     dir.write(kPlanetFile, std::string(2 * PlanetRecord::kSize, 'p'));
     attach(RecordFile::Planet, kPlanetFile);
-    store.planet.name = TextField::padded("Rocky");
+    PlanetRecord rocky;
+    rocky.name = TextField::padded("Rocky");
     // A read of record 1 that failed inside the file must not make an append write over it.
-    EXPECT_FALSE(store.appendPlanet(1));
-    EXPECT_FALSE(store.appendPlanet(3));
+    EXPECT_FALSE(store.append(1, rocky));
+    EXPECT_FALSE(store.append(3, rocky));
     EXPECT_EQ(dir.read(kPlanetFile), std::string(2 * PlanetRecord::kSize, 'p'));
-    ASSERT_TRUE(store.appendPlanet(2));
-    EXPECT_EQ(dir.read(kPlanetFile),
-              std::string(2 * PlanetRecord::kSize, 'p') + bytesOf(store.planet));
+    ASSERT_TRUE(store.append(2, rocky));
+    EXPECT_EQ(dir.read(kPlanetFile), std::string(2 * PlanetRecord::kSize, 'p') + bytesOf(rocky));
 }
 
 TEST_F(RecordStoreTest, ANewRecordStoredOnlyInPartIsTakenOffAgain) {
@@ -168,16 +163,15 @@ TEST_F(RecordStoreTest, ANewRecordStoredOnlyInPartIsTakenOffAgain) {
     test::FaultyFileSystem full(fs, test::kDataWrite);
     RecordStore onFullDisk(full);
     onFullDisk.attach(RecordFile::Sector, *openOrCreate(full, kSectorFile));
-    onFullDisk.sector = sectorWithWarps(4, 5, 6);
     full.failAt(1, test::FaultMode::Short);  // half of the record fits on the disk
-    EXPECT_FALSE(onFullDisk.writeSector(1));
+    EXPECT_FALSE(onFullDisk.write(1, sectorWithWarps(4, 5, 6)));
     EXPECT_EQ(dir.read(kSectorFile), r0);
     EXPECT_EQ(full.failures(), 1);
 }
 
 TEST_F(RecordStoreTest, FileWithoutAHandleFailsBothWays) {
     EXPECT_FALSE(store.readPort(0));
-    EXPECT_FALSE(store.writePort(0));
+    EXPECT_FALSE(store.write(0, PortRecord{}));
 }
 
 }  // namespace

@@ -45,16 +45,17 @@ TEST(Door, ReloadStateLoadsTheShipItsSectorAndTheSectorsPlanetAndPort) {
     EXPECT_EQ(fx.door->caller.currentSector, 1);
     EXPECT_EQ(fx.door->caller.currentPlanet, 3);
     EXPECT_EQ(fx.door->caller.currentPort, 1);
-    EXPECT_EQ(fx.door->records.player.alias.text(), "Ann");
-    EXPECT_EQ(fx.door->records.planet.name.text(), "Earth");
-    EXPECT_EQ(fx.door->records.port.name.text(), "Federation HQ");
+    EXPECT_EQ(fx.door->here.ship.alias.text(), "Ann");
+    EXPECT_EQ(fx.door->here.planet.name.text(), "Earth");
+    EXPECT_EQ(fx.door->here.port.name.text(), "Federation HQ");
 
     fx.door->caller.ownPlayer = 5;
     ASSERT_TRUE(reloadState(*fx.door));
     EXPECT_EQ(fx.door->caller.currentSector, 2);
     EXPECT_EQ(fx.door->caller.currentPlanet, 0);
     EXPECT_EQ(fx.door->caller.currentPort, 0);
-    EXPECT_EQ(fx.door->records.planet.name.text(), "Earth");  // untouched buffers keep theirs
+    EXPECT_EQ(fx.door->here.planet, PlanetRecord{});  // none here
+    EXPECT_EQ(fx.door->here.port, PortRecord{});
 
     fx.door->caller.ownPlayer = 6;
     EXPECT_FALSE(reloadState(*fx.door));

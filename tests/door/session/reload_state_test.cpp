@@ -19,16 +19,17 @@ TEST(ReloadState, LoadsTheOwnShipsSectorWithItsPlanetAndPort) {
     EXPECT_EQ(f.door->caller.currentSector, 65);
     EXPECT_EQ(f.door->caller.currentPlanet, 6);
     EXPECT_EQ(f.door->caller.currentPort, 5);
-    EXPECT_EQ(f.door->records.planet, u.planets[6]);
-    EXPECT_EQ(f.door->records.port, u.ports[5]);
+    EXPECT_EQ(f.door->here.planet, u.planets[6]);
+    EXPECT_EQ(f.door->here.port, u.ports[5]);
 
     f.door->caller.ownPlayer = 5;
     ASSERT_TRUE(reloadState(*f.door));
-    EXPECT_EQ(f.door->records.player, u.players[5]);
-    EXPECT_EQ(f.door->records.sector, u.sectors[20]);
+    EXPECT_EQ(f.door->here.ship, u.players[5]);
+    EXPECT_EQ(f.door->here.sector, u.sectors[20]);
     EXPECT_EQ(f.door->caller.currentPlanet, 0);
     EXPECT_EQ(f.door->caller.currentPort, 0);
-    EXPECT_EQ(f.door->records.planet, u.planets[6]);  // the buffers keep the last planet and port
+    EXPECT_EQ(f.door->here.planet, PlanetRecord{});  // none here
+    EXPECT_EQ(f.door->here.port, PortRecord{});
 }
 
 TEST(ReloadState, StopsAtTheFirstReadThatFails) {

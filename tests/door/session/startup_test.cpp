@@ -133,31 +133,21 @@ TEST_F(StartupTest, StartUpFaultsEndSilentlyWithCode1) {
     }
 }
 
-// Sysops link game directories and files; anything that is not a regular file is refused before
-// it is opened for good, written or truncated.
-TEST_F(StartupTest, ADataFileOrFlagFileThatIsNoRegularFileEndsTheStartUpUntouched) {
-    enum class Kind { Fifo, FifoWithReader, LinkToDevZero, Directory, Socket };
-    const struct {
-        const char* name;
-        Kind kind;
-    } cases[] = {
-        {kPlayerFile, Kind::Fifo},        {kSectorFile, Kind::LinkToDevZero},
-        {kPlanetFile, Kind::Socket},      {kPortFile, Kind::FifoWithReader},
-        {kLogFile, Kind::FifoWithReader}, {kLogFile, Kind::LinkToDevZero},
-        {"PLYR004.P", Kind::Fifo},        {"plyr012.c", Kind::Directory},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(static_cast<int>(c.kind)));
-        Rig t;
-        test::Universe::basic().save(t.fx.dir);
-        const std::string path = t.fx.dir.file(c.name);
-        int reader = -1, socket = -1;
+// Something that is not a regular file, made where a game file would be.
+enum class Kind { Fifo, FifoWithReader, LinkToDevZero, Directory, Socket };
+
+struct Special {
+    std::string path;
+    Kind kind;
+    int reader = -1, socket = -1;
+
+    Special(std::string at, Kind k) : path(std::move(at)), kind(k) {
         std::filesystem::remove(path);
-        switch (c.kind) {
+        switch (kind) {
             case Kind::Fifo:
             case Kind::FifoWithReader:
-                ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-                if (c.kind == Kind::FifoWithReader)
+                EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+                if (kind == Kind::FifoWithReader)
                     reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
                 break;
             case Kind::LinkToDevZero:
@@ -170,24 +160,85 @@ TEST_F(StartupTest, ADataFileOrFlagFileThatIsNoRegularFileEndsTheStartUpUntouche
                 socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
                 sockaddr_un addr{};
                 addr.sun_family = AF_UNIX;
-                ASSERT_LT(path.size(), sizeof addr.sun_path);
+                EXPECT_LT(path.size(), sizeof addr.sun_path);
                 path.copy(addr.sun_path, path.size());
-                ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+                EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
                 break;
             }
         }
+    }
+    ~Special() {
+        if (reader >= 0) ::close(reader);
+        if (socket >= 0) ::close(socket);
+    }
+    // Nothing was written into it, and it is still what it was.
+    void expectUntouched() const {
+        if (reader >= 0) {
+            char b;
+            EXPECT_LE(::read(reader, &b, 1), 0);
+        }
+        if (kind == Kind::Directory) {
+            EXPECT_TRUE(std::filesystem::is_empty(path));
+        }
+        if (kind == Kind::LinkToDevZero) {
+            EXPECT_TRUE(std::filesystem::is_symlink(path));
+        }
+    }
+};
+
+// Sysops link game directories and files; anything that is not a regular file is refused before
+// it is opened for good, written or truncated.
+TEST_F(StartupTest, ADataFileThatIsNoRegularFileEndsTheStartUpUntouched) {
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {
+        {kPlayerFile, Kind::Fifo},        {kSectorFile, Kind::LinkToDevZero},
+        {kPlanetFile, Kind::Socket},      {kPortFile, Kind::FifoWithReader},
+        {kLogFile, Kind::FifoWithReader}, {kLogFile, Kind::LinkToDevZero},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(static_cast<int>(c.kind)));
+        Rig t;
+        test::Universe::basic().save(t.fx.dir);
+        Special special(t.fx.dir.file(c.name), c.kind);
         EXPECT_EQ(t.run(dropFileText("Ann", "Lee")), exitcode::kStartup);
         EXPECT_EQ(t.lineOutput(), "");
         EXPECT_TRUE(t.steps.empty());
-        if (reader >= 0) {
-            char b;
-            EXPECT_LE(::read(reader, &b, 1), 0);  // nothing was written into the FIFO
-            ::close(reader);
-        }
-        if (socket >= 0) ::close(socket);
-        if (c.kind == Kind::Directory) {
-            EXPECT_TRUE(std::filesystem::is_empty(path));
-        }
+        special.expectUntouched();
+    }
+}
+
+// A flag file is only a name: something else of that name is a flag the player does not hold,
+// which cannot be set either, and the session goes on.
+TEST_F(StartupTest, AFlagFileThatIsNoRegularFileIsAFlagNotSet) {
+    const struct {
+        const char* name;
+        char flag;
+        Kind kind;
+    } cases[] = {
+        {"PLYR004.P", 'P', Kind::Directory},     {"PLYR004.C", 'C', Kind::FifoWithReader},
+        {"PLYR004.B", 'B', Kind::LinkToDevZero}, {"PLYR004.!", '!', Kind::Socket},
+        {"PLYR004.C", 'C', Kind::Fifo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig t;
+        test::Universe::basic().save(t.fx.dir);
+        Special special(t.fx.dir.file(c.name), c.kind);
+        int flags = -1;
+        bool set = true;
+        EXPECT_EQ(t.run(dropFileText("Ann", "Lee", 2, 0),
+                        [&](Door& door) {
+                            flags = door.flagsOf(4);
+                            set = door.setFlag(4, c.flag);
+                        }),
+                  exitcode::kNormal);
+        EXPECT_EQ(t.steps, (std::vector<std::string>{"world", "play"}));
+        EXPECT_EQ(flags, 0);
+        EXPECT_FALSE(set);
+        EXPECT_EQ(t.lineOutput(), kBanner);  // no DONE after the banner
+        special.expectUntouched();
     }
 }
 

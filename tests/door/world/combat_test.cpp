@@ -61,7 +61,7 @@ TEST_F(CombatTest, ADestroyedVictimLeavesPlayWithItsEarlierRecord) {
     bob().mines = 2;
     u.sectors[61].owner = kBob;
     start();
-    const PlanetRecord callersPlanet = fx.door->records.planet;
+    const PlanetRecord callersPlanet = fx.door->here.planet;
     ASSERT_EQ(callersPlanet.name.text(), "Jupiter");
 
     EncounterResult r = encounter(*fx.door, 0, 10, kBob);
@@ -76,9 +76,9 @@ TEST_F(CombatTest, ADestroyedVictimLeavesPlayWithItsEarlierRecord) {
     EXPECT_EQ(loadPlayers(fx.dir)[kBob], expected);
     EXPECT_EQ(loadSectors(fx.dir)[61].owner, 0);
     EXPECT_EQ(log(), "\r\n03-05 09:07 Bob was attacked!\r\n03-05 09:07 Bob was destroyed!");
-    // The caller's sector is read again, its planet is the one it held.
-    EXPECT_EQ(fx.door->records.sector, u.sectors[55]);
-    EXPECT_EQ(fx.door->records.planet, callersPlanet);
+    // The caller's surroundings are left as they were.
+    EXPECT_EQ(fx.door->here.sector, u.sectors[55]);
+    EXPECT_EQ(fx.door->here.planet, callersPlanet);
 }
 
 TEST_F(CombatTest, AFailureBeforeTheFightSpendsNothing) {

@@ -173,8 +173,8 @@ TEST_F(ArmForWar, UnownedHomeIsReclaimedAndAConqueredOneArmsThePatrol) {
     EXPECT_EQ(players[4], armed);
     EXPECT_EQ(players[5], kVenusianPatrol);
     EXPECT_EQ(players[6], kMartianPatrol);
-    // The caller's own records are back in the buffers.
-    EXPECT_EQ(fx.door->records.player, u.players[7]);
+    // The caller's surroundings are left as they were.
+    EXPECT_EQ(fx.door->here.ship, u.players[7]);
 }
 
 TEST_F(ArmForWar, FactionWithoutAPatrolOnlyAnnouncesIt) {
@@ -230,7 +230,7 @@ TEST(DropSize, CountsEveryHumanPlayerAndNoComputerShip) {
     fx.playAs(7);
     computeDropSize(*fx.door);
     EXPECT_EQ(fx.door->world.dropSize, 63);  // (20 + 1000) / 2 = 510, (510 + 0) / 2 = 255
-    EXPECT_EQ(fx.door->records.player, me);
+    EXPECT_EQ(fx.door->here.ship, me);
 }
 
 }  // namespace

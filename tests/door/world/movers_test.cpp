@@ -127,7 +127,7 @@ TEST_F(WorldTurn, PatrolsThenDronesMoveAndTwoInOneSectorTakeDifferentWays) {
     EXPECT_EQ(players[6].sector, 48);
     EXPECT_EQ(players[6].turns, 49);
     EXPECT_EQ(fx.takeOutput(), "");
-    EXPECT_EQ(fx.door->records.player, u.players[4]);
+    EXPECT_EQ(fx.door->here.ship, u.players[4]);
     EXPECT_EQ(fx.door->caller.currentSector, 1);
 }
 
@@ -164,8 +164,7 @@ TEST(MoverAttack, ShipsAMoverAttacks) {
         fx.playAs(4);
         fx.takeOutput();
 
-        ASSERT_TRUE(fx.door->records.readPlayer(5));
-        PlayerRecord a = fx.door->records.player;
+        PlayerRecord a = fx.door->records.readPlayer(5).value();
         moverAttack(*fx.door, 5, a, 30);
         const std::string out = fx.takeOutput();
         if (c.attacked) {
@@ -259,8 +258,7 @@ TEST_F(WorldTurn, MoverAttacksTheFirstStrongShipAndMeetsItsMines) {
     second.fighters = 3000;
     u.players.insert(u.players.end(), {first, second, mover("A Venusian Patrol", 2, 30, 1000)});
     open();
-    ASSERT_TRUE(fx.door->records.readPlayer(7));
-    PlayerRecord patrol = fx.door->records.player;
+    PlayerRecord patrol = fx.door->records.readPlayer(7).value();
     moverAttack(*fx.door, 7, patrol, 30);
 
     std::vector<PlayerRecord> players = test::loadPlayers(fx.dir);

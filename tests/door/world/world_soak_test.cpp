@@ -107,16 +107,16 @@ TEST(WorldSoak, ManyDaysOfWorldTurnsKeepTheFilesAndTheUniverseWhole) {
         fx.playAs(me);
         computeDropSize(*fx.door);
         // The day's turns, and a fresh ship for a caller killed earlier, as the login gives.
-        RecordStore& r = fx.door->records;
-        r.player.turns = 300;
-        if (r.player.sector == 0) {
-            r.player.sector = 1;
-            r.player.fighters = 3000;
-            r.player.holds = 50;
+        Surroundings& here = fx.door->here;
+        here.ship.turns = 300;
+        if (here.ship.sector == 0) {
+            here.ship.sector = 1;
+            here.ship.fighters = 3000;
+            here.ship.holds = 50;
         }
-        r.writePlayer(me);
+        saveShip(*fx.door);
         fx.playAs(me);
-        if (r.player.credits >= 35000) {
+        if (here.ship.credits >= 35000) {
             fx.type(day % 3 ? "N" : "Y");
             buyDroneCommand(*fx.door);
         }
@@ -126,8 +126,8 @@ TEST(WorldSoak, ManyDaysOfWorldTurnsKeepTheFilesAndTheUniverseWhole) {
             fx.platform.clockStub.reading.minute = static_cast<uint8_t>(dice.roll(60));
             fx.platform.clockStub.reading.hundredths = static_cast<uint8_t>(dice.roll(100));
             reloadState(*fx.door);
-            if (r.player.sector != 0 && r.player.turns != 0 && t % 3 != 0) {
-                fx.type(std::to_string(r.sector.warps[dice.roll(3)]) + "\r");
+            if (here.ship.sector != 0 && here.ship.turns != 0 && t % 3 != 0) {
+                fx.type(std::to_string(here.sector.warps[dice.roll(3)]) + "\r");
                 EXPECT_NO_THROW(moveCommand(*fx.door));
             } else {
                 EXPECT_NO_THROW(waitCommand(*fx.door));

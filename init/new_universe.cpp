@@ -1,0 +1,109 @@
+// A new universe written beside the game it replaces and put in its place only once it is whole,
+// the replaced game kept in a folder of the game directory.
+#include "init/new_universe.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/file_names.h"
+
+namespace vex {
+namespace {
+
+constexpr std::array<const char*, 4> kRecordFiles = {kPlayerFile, kSectorFile, kPlanetFile,
+                                                     kPortFile};
+constexpr std::array<const char*, 5> kGameFiles = {kPlayerFile, kSectorFile, kPlanetFile, kPortFile,
+                                                   kLogFile};
+
+[[noreturn]] void fail(const std::string& what, int error) {
+    throw FileError("cannot " + what + ": " + std::strerror(error));
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+    return dir + "/" + name;
+}
+
+// What lies at path without following a link; false when nothing does.
+bool entryAt(const std::string& path, struct stat& st) {
+    if (::lstat(path.c_str(), &st) == 0) return true;
+    if (errno != ENOENT) fail("look at " + path.substr(path.rfind('/') + 1), errno);
+    return false;
+}
+
+void syncDirectory(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::string newFileName(const std::string& name) {
+    return name + ".NEW";
+}
+
+NewUniverse::NewUniverse(std::string dir) : dir_(std::move(dir)) {
+    struct stat st {};
+    for (const char* name : kGameFiles) {
+        if (entryAt(join(dir_, name), st) && S_ISDIR(st.st_mode))
+            fail(std::string("replace ") + name, EISDIR);
+    }
+    if (entryAt(join(dir_, kKeptGameFolder), st) && !S_ISDIR(st.st_mode))
+        fail(std::string("keep the old game in ") + kKeptGameFolder, ENOTDIR);
+    try {
+        for (std::size_t i = 0; i < kRecordFiles.size(); ++i)
+            files_[i] = std::make_unique<RecordOutput>(dir_, newFileName(kRecordFiles[i]));
+    } catch (const FileError&) {
+        for (std::size_t i = 0; i < kRecordFiles.size() && files_[i]; ++i)
+            ::unlink(join(dir_, newFileName(kRecordFiles[i])).c_str());
+        throw;
+    }
+}
+
+NewUniverse::~NewUniverse() {
+    if (placed_) return;
+    for (const char* name : kRecordFiles) ::unlink(join(dir_, newFileName(name)).c_str());
+}
+
+void NewUniverse::finish() {
+    for (auto& file : files_) file->close();
+}
+
+// Hard links: the kept files are the old ones themselves, with their owners and modes, and
+// keeping them costs no room. A game file that is a symbolic link is kept as that link.
+void NewUniverse::keepOldGame() {
+    struct stat st {};
+    bool any = false;
+    for (const char* name : kGameFiles) any = any || entryAt(join(dir_, name), st);
+    if (!any) return;
+    const std::string folder = join(dir_, kKeptGameFolder);
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        fail(std::string("make ") + kKeptGameFolder, errno);
+    for (const char* name : kGameFiles) deleteFile(folder, name);
+    for (const char* name : kGameFiles) {
+        if (!entryAt(join(dir_, name), st) || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            continue;
+        if (::link(join(dir_, name).c_str(), join(folder, name).c_str()) != 0)
+            fail(std::string("keep ") + name + " in " + kKeptGameFolder, errno);
+    }
+    syncDirectory(folder);
+}
+
+void NewUniverse::replaceGame() {
+    keepOldGame();
+    for (const char* name : kRecordFiles) {
+        const std::string to = join(dir_, name);
+        if (::rename(join(dir_, newFileName(name)).c_str(), to.c_str()) != 0)
+            fail(std::string("replace ") + name, errno);
+    }
+    placed_ = true;
+    deleteFile(dir_, kLogFile);
+    syncDirectory(dir_);
+}
+
+}  // namespace vex
