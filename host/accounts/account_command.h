@@ -1,6 +1,5 @@
-// The sysop's command for the accounts, run on the machine itself: zarnhost account list, add,
-// remove, release and reset NAME (a new password typed twice, not echoed on a terminal), and
-// key add NAME FILE.
+// The sysop's command for the accounts, run on the machine itself: zarnhost account list, and
+// add, remove, release and reset NAME (a new password typed twice, not echoed on a terminal).
 #pragma once
 
 #include <istream>
