@@ -34,8 +34,9 @@ class CallerLogin {
     void step(SteadyClock::time_point now);
     // An answer of the password checks: true when it was this login's.
     bool takeAnswer(const PasswordChecks::Answer& answer, SteadyClock::time_point now);
-    // When the login is to be stepped for a moment of its own: a wrong password's answer held
-    // back until then.
+
+    // When the login has something to do without the caller (a wrong password's answer
+    // held back), for the session's timer; nullopt when nothing waits.
     std::optional<SteadyClock::time_point> due() const { return wrongAnswerAt_; }
 
     bool done() const { return dialog_.done(); }

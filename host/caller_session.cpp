@@ -1,5 +1,6 @@
 // One caller's visit, on whatever link carries it: the login, the waiting line while every
-// game node is taken, the game on its node, and the end, each logged with its outcome.
+// game node is taken, the game on its node, and the end, each logged with its outcome. It moves
+// on only when something has happened to it.
 #include "host/caller_session.h"
 
 #include "host/accounts/caller_details.h"
@@ -11,6 +12,9 @@ using std::chrono::minutes;
 using std::chrono::seconds;
 
 constexpr auto kLoginLimit = minutes(2);
+// A connection that has shown nothing of a client (not a byte on telnet, the key exchange not
+// finished on ssh) holds its place at the login only this long.
+constexpr auto kSilentLimit = seconds(10);
 constexpr auto kStallLimit = seconds(60);
 // Output a caller leaves unread beyond what the relay holds back: the caller is not reading.
 constexpr std::size_t kUnsentLimit = 1024 * 1024;
@@ -48,9 +52,13 @@ CallerSession::CallerSession(HostContext& host, std::unique_ptr<CallerLink> link
       quiet_(quiet),
       address_(link_->address()),
       peer_(link_->peer()),
-      connected_(now) {}
+      connected_(now),
+      timer_(host.loop, [this] { host_.wake(id_); }) {
+    link_->onChange([this] { host_.wake(id_); });
+}
 
 CallerSession::~CallerSession() {
+    if (link_) link_->onChange(nullptr);
     host_.slots.leave(id_);
     host_.slots.release(node_);
 }
@@ -59,23 +67,20 @@ void CallerSession::log(const std::string& text) {
     if (!quiet_) host_.log.line(peer_, text);
 }
 
-void CallerSession::watch(PollSet& poll) {
-    if (link_) link_->watch(poll);
-    if (relay_) relay_->watch(poll, stage_ == Stage::Playing ? link_.get() : nullptr);
-}
-
 void CallerSession::step(SteadyClock::time_point now) {
     switch (stage_) {
         case Stage::Opening:
             if (link_->gone()) {
                 callerGone(link_->goneReason(), now);
+            } else if (!link_->heard() && now - connected_ >= kSilentLimit) {
+                callerGone("the caller's transport said nothing", now);
             } else if (link_->ready()) {
                 link_->open();
                 login_.emplace(host_, *link_);
                 login_->start(link_->account(), now);
                 stage_ = Stage::Login;
                 stepLogin(now);
-            } else if (now - connected_ > kLoginLimit) {
+            } else if (now - connected_ >= kLoginLimit) {
                 callerGone("too long at the transport's handshake", now);
             }
             break;
@@ -94,11 +99,45 @@ void CallerSession::step(SteadyClock::time_point now) {
         case Stage::Over:
             break;
     }
+    if (relay_) relay_->sendTo(stage_ == Stage::Playing ? link_.get() : nullptr);
+    if (auto limit = nextLimit()) {
+        timer_.at(*limit);
+    } else {
+        timer_.cancel();
+    }
+}
+
+std::optional<SteadyClock::time_point> CallerSession::nextLimit() const {
+    std::optional<SteadyClock::time_point> next;
+    auto consider = [&next](SteadyClock::time_point t) {
+        if (!next || t < *next) next = t;
+    };
+    switch (stage_) {
+        case Stage::Opening:
+        case Stage::Login:
+            consider(connected_ + kLoginLimit);
+            if (!link_->heard()) consider(connected_ + kSilentLimit);
+            if (login_)
+                if (auto due = login_->due()) consider(*due);
+            break;
+        case Stage::Playing:
+        case Stage::Ending:
+            consider(deadline_);
+            break;
+        case Stage::Waiting:
+            consider(placeNoticed_ ? placeUntil_ : placeUntil_ - kPlaceNotice);
+            break;
+        case Stage::Over:
+            break;
+    }
+    if (link_ && link_->unsent() > 0 && stage_ != Stage::Ending)
+        consider(link_->lastSent() + kStallLimit);
+    return next;
 }
 
 bool CallerSession::stalled(SteadyClock::time_point now) const {
     return link_->unsent() > kUnsentLimit ||
-           (link_->unsent() > 0 && now - link_->lastSent() > kStallLimit);
+           (link_->unsent() > 0 && now - link_->lastSent() >= kStallLimit);
 }
 
 bool CallerSession::takeAnswer(const PasswordChecks::Answer& answer, SteadyClock::time_point now) {
@@ -116,7 +155,9 @@ void CallerSession::stepLogin(SteadyClock::time_point now) {
         loggedIn(now);
     } else if (stalled(now)) {
         callerGone("the caller stopped reading", now);
-    } else if (now - connected_ > kLoginLimit) {
+    } else if (!link_->heard() && now - connected_ >= kSilentLimit) {
+        callerGone("the caller said nothing", now);
+    } else if (now - connected_ >= kLoginLimit) {
         link_->send("\r\nThat took too long. Goodbye.\r\n");
         close("too long at the login questions", now);
     }
@@ -194,12 +235,6 @@ void CallerSession::stepWaiting(SteadyClock::time_point now) {
     }
 }
 
-std::optional<SteadyClock::time_point> CallerSession::due() const {
-    if (stage_ == Stage::Login) return login_->due();
-    if (stage_ == Stage::Waiting) return placeNoticed_ ? placeUntil_ : placeUntil_ - kPlaceNotice;
-    return std::nullopt;
-}
-
 void CallerSession::keepPlace(bool enter, SteadyClock::time_point now) {
     if (enter) {
         placeUntil_ = now + kPlaceLasts;
@@ -225,7 +260,7 @@ void CallerSession::startGame(int node, SteadyClock::time_point now) {
         return;
     }
     log("game started, process " + std::to_string(door->pid()));
-    relay_ = std::make_unique<DoorRelay>(std::move(door));
+    relay_ = std::make_unique<DoorRelay>(host_.loop, std::move(door), [this] { host_.wake(id_); });
     relay_->keys(stage_ == Stage::Login ? login_->rest() : "");
     stage_ = Stage::Playing;
     deadline_ = now + minutes(host_.options.minutes) + kPastTime;
@@ -235,7 +270,8 @@ void CallerSession::stepPlaying(SteadyClock::time_point now) {
     std::string& keys = link_->keys();
     relay_->keys(keys);
     keys.clear();
-    if (relay_->ended(link_.get())) {
+    relay_->sendTo(link_.get());
+    if (relay_->ended()) {
         close(relay_->door().exitCode() == kGameBusyCode ? "the game turned the caller away"
                                                          : "the game ended",
               now);
@@ -243,15 +279,15 @@ void CallerSession::stepPlaying(SteadyClock::time_point now) {
         callerGone(link_->goneReason(), now);
     } else if (stalled(now)) {
         callerGone("the caller stopped reading", now);
-    } else if (now > deadline_) {
+    } else if (now >= deadline_) {
         callerGone("the game ran past the caller's time", now);
     }
 }
 
 void CallerSession::stepEnding(SteadyClock::time_point now) {
-    if (relay_->ended(nullptr)) {
+    if (relay_->ended()) {
         finish();
-    } else if (now > deadline_) {
+    } else if (now >= deadline_) {
         relay_->door().kill();
         deadline_ = now + kHangUpGrace;
     }
@@ -260,14 +296,17 @@ void CallerSession::stepEnding(SteadyClock::time_point now) {
 void CallerSession::close(const std::string& why, SteadyClock::time_point now) {
     if (outcome_.empty()) outcome_ = why;
     link_->finish();
+    if (relay_) relay_->sendTo(nullptr);
     host_.farewells.add(std::move(link_), now + kCloseGrace);
     finish();
 }
 
 void CallerSession::callerGone(const std::string& why, SteadyClock::time_point now) {
     if (outcome_.empty()) outcome_ = why;
+    if (relay_) relay_->sendTo(nullptr);
+    link_->onChange(nullptr);
     link_.reset();
-    if (!relay_ || relay_->ended(nullptr)) {
+    if (!relay_ || relay_->ended()) {
         finish();
         return;
     }
@@ -286,10 +325,12 @@ void CallerSession::finish() {
         text += ", game exit code " + std::to_string(relay_->door().exitCode());
     log(text);
     relay_.reset();
+    bool moved = host_.slots.place(id_) != 0 || node_ != 0;
     host_.slots.leave(id_);
     host_.slots.release(node_);
     node_ = 0;
     stage_ = Stage::Over;
+    if (moved) host_.lineMoved();
 }
 
 }  // namespace vex::host

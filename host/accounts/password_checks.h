@@ -71,6 +71,8 @@ class PasswordChecks {
                              const std::string& why, Clock::time_point now);
     // Logs the summaries of periods that are over (all of them when the host stops).
     void report(Clock::time_point now, bool stopping = false);
+    // Whether every wrong password has been logged or summed up.
+    bool reported() const { return tallies_.empty(); }
 
   private:
     struct Waiting {

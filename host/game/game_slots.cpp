@@ -42,6 +42,12 @@ void GameSlots::leave(std::uint64_t who) {
     std::erase_if(line_, [who](const Place& p) { return p.who == who; });
 }
 
+std::vector<std::uint64_t> GameSlots::line() const {
+    std::vector<std::uint64_t> who;
+    for (const Place& p : line_) who.push_back(p.who);
+    return who;
+}
+
 std::size_t GameSlots::place(std::uint64_t who) const {
     auto at =
         std::find_if(line_.begin(), line_.end(), [who](const Place& p) { return p.who == who; });

@@ -33,6 +33,8 @@ class GameSlots {
     void leave(std::uint64_t who);
     // who's place in line, counted from 1; 0 when who is not in line.
     std::size_t place(std::uint64_t who) const;
+    // The callers in line, first to last.
+    std::vector<std::uint64_t> line() const;
 
   private:
     struct Place {

@@ -57,7 +57,7 @@ TEST(CallerSession, AGuessWhoseCallerHangsUpStillHoldsTheNextFromItsAddress) {
     guesser->keys = "Ann\r\nSmith\r\nguess one\r\n";
     ASSERT_TRUE(rig.shows(guesser, "Wrong password.\r\nMail sysop@example.org.\r\nPassword: "));
     guesser->keys = "guess two\r\n";
-    rig.round();
+    rig.runUntil([] { return true; });
     guesser->hungUp = true;  // gone before the answer
     ASSERT_TRUE(rig.runUntil([&] { return rig.sessions.empty(); }));
     // The next caller from the address, with the right password, waits out the address's

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -36,7 +38,6 @@ class StandInLink : public CallerLink {
         : CallerLink(address, address + ":4000"), line_(std::move(line)), account_(account) {}
     const char* transport() const override { return account_ ? "ssh" : "telnet"; }
     std::optional<std::string> account() const override { return account_; }
-    void watch(PollSet&) override {}
     std::string& keys() override {
         if (!line_->finished) keys_ += std::exchange(line_->keys, "");
         return keys_;
@@ -67,6 +68,8 @@ class SessionRig {
         std::string error;
         EXPECT_TRUE(nodes.prepare(error)) << error;
         EXPECT_TRUE(accounts.refresh(error)) << error;
+        answers.watch(checks.fd(), POLLIN);
+        loop.afterRound([this] { afterRound(); });
     }
     ~SessionRig() { sessions.clear(); }
 
@@ -82,39 +85,28 @@ class SessionRig {
     std::shared_ptr<Line> connect(const std::string& address,
                                   std::optional<std::string> account = std::nullopt) {
         auto line = std::make_shared<Line>();
-        sessions.push_back(std::make_unique<CallerSession>(
-            context, std::make_unique<StandInLink>(line, address, account), ++lastId, false,
-            now()));
+        std::uint64_t id = ++lastId;
+        sessions.emplace(id, std::make_unique<CallerSession>(
+                                 context, std::make_unique<StandInLink>(line, address, account), id,
+                                 false, now()));
+        due.push_back(id);
         return line;
     }
-    // Runs the loop until done() holds, for at most limit of real time; done() holds after it.
+    // Runs the loop until done() holds, for at most limit of real time; whether it holds. Every
+    // session is stepped first, for what the test has typed or moved on since.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-        for (auto end = SteadyClock::now() + limit;;) {
-            round();
-            if (done()) return true;
-            if (SteadyClock::now() > end) return false;
-        }
+        for (const auto& [id, session] : sessions) due.push_back(id);
+        done_ = done;
+        Timer giveUp(loop, [this] { loop.stop(); });
+        giveUp.at(SteadyClock::now() + limit);
+        loop.run();
+        done_ = nullptr;
+        return done();
     }
     // Runs the loop until line's screen holds text after position from.
     bool shows(const std::shared_ptr<Line>& line, const std::string& text, std::size_t from = 0,
                std::chrono::milliseconds limit = 20s) {
         return runUntil([&] { return line->screen.find(text, from) != std::string::npos; }, limit);
-    }
-    // One round of the loop.
-    void round() {
-        PollSet poll;
-        poll.watch(checks.fd(), POLLIN, [this](short) {
-            for (const auto& answer : checks.settle(now()))
-                for (auto& s : sessions)
-                    if (s->takeAnswer(answer, now())) break;
-        });
-        for (auto& s : sessions) s->watch(poll);
-        std::string error;
-        EXPECT_TRUE(poll.wait(20, error)) << error;
-        checks.pump(now());
-        for (auto& s : sessions) s->step(now());
-        std::erase_if(sessions, [](const auto& s) { return s->over(); });
-        farewells.sweep(now());
     }
     // The clock the sessions see, moved on by the test.
     SteadyClock::time_point now() const { return SteadyClock::now() + ahead; }
@@ -131,9 +123,38 @@ class SessionRig {
         return o;
     }
 
+  private:
+    // What the host does after each round: the sessions something happened to are stepped,
+    // and the held password checks' next moment is set.
+    void afterRound() {
+        while (!due.empty()) {
+            std::vector<std::uint64_t> ids = std::exchange(due, {});
+            for (std::uint64_t id : ids) {
+                auto it = sessions.find(id);
+                if (it == sessions.end()) continue;
+                it->second->step(now());
+                if (it->second->over()) sessions.erase(it);
+            }
+        }
+        farewells.sweep(now());
+        if (auto at = checks.due(now())) checksDue.at(*at - ahead);
+        if (done_ && done_()) loop.stop();
+    }
+    void deliver() {
+        for (const auto& answer : checks.settle(now()))
+            for (auto& [id, session] : sessions)
+                if (session->takeAnswer(answer, now())) {
+                    due.push_back(id);
+                    break;
+                }
+    }
+    std::function<bool()> done_;
+
+  public:
     vex::test::TempDir game;
     HostOptions options;
     GameSlots slots;
+    EventLoop loop;
     std::ostringstream logText;
     HostLog hostLog{logText};
     NodeDirectories nodes{game.path()};
@@ -141,9 +162,23 @@ class SessionRig {
     PasswordWorker worker;
     GuessLimiter limits;
     PasswordChecks checks{worker, limits, hostLog};
-    Farewells farewells;
-    HostContext context{options, hostLog, slots, nodes, accounts, checks, farewells};
-    std::vector<std::unique_ptr<CallerSession>> sessions;
+    IoWatch answers{loop, [this](short) { deliver(); }};
+    Timer checksDue{loop, [this] { checks.pump(now()); }};
+    Farewells farewells{loop};
+    std::vector<std::uint64_t> due;
+    HostContext context{loop,
+                        options,
+                        hostLog,
+                        slots,
+                        nodes,
+                        accounts,
+                        checks,
+                        farewells,
+                        [this](std::uint64_t id) { due.push_back(id); },
+                        [this] {
+                            for (std::uint64_t id : slots.line()) due.push_back(id);
+                        }};
+    std::map<std::uint64_t, std::unique_ptr<CallerSession>> sessions;
     std::uint64_t lastId = 0;
     SteadyClock::duration ahead{};
 };
