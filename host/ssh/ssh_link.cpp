@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -57,16 +58,20 @@ SshLink::SshLink(HostContext& host, ssh_bind bind, Accepted caller, Pairs pairs)
     : CallerLink(caller.address, caller.peer),
       host_(host),
       control_(pairs.control[0]),
-      stream_(pairs.data[0]) {
+      notes_(host.loop, [this](short) { readNotes(); }),
+      stream_(
+          host.loop, pairs.data[0], [this] { readScreen(); }, [this] { changed(); }) {
+    notes_.watch(control_, POLLIN);
     ssh_session session = ssh_new();
     socket_ = ::fcntl(caller.fd, F_DUPFD_CLOEXEC, 0);
     bool accepted = pairs.made() && session && socket_ >= 0 &&
                     ssh_bind_accept_fd(bind, session, caller.fd) == SSH_OK;
     if (accepted) {
         try {
-            thread_ = quietThread(runSshConnection,
-                                  SshConnectionSetup{session, pairs.data[1], pairs.control[1],
-                                                     host.options.registration.open});
+            thread_ = quietThread(
+                runSshConnection,
+                SshConnectionSetup{session, pairs.data[1], pairs.control[1],
+                                   host.options.registration.open, host.options.contact});
         } catch (const std::system_error&) {
             ssh_free(session);  // closes the caller's socket
             session = nullptr;
@@ -85,24 +90,20 @@ SshLink::~SshLink() {
     // Whatever the thread waits for ends at once: the caller's socket, a note, the loop's keys.
     if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
     if (control_ >= 0) ::shutdown(control_, SHUT_RDWR);
+    notes_.stop();
     stream_.drop("");
     if (thread_.joinable()) thread_.join();
     for (int fd : {socket_, control_})
         if (fd >= 0) ::close(fd);
 }
 
-void SshLink::watch(PollSet& poll) {
-    poll.watch(control_, POLLIN, [this](short) { readNotes(); });
-    poll.watch(stream_.fd(), stream_.events(), [this](short revents) {
-        if (revents & (POLLIN | POLLHUP | POLLERR)) {
-            std::string bytes;
-            stream_.read(bytes);
-            if (!finishing_) keys_ += bytes;
-            // The connection says why it ended before it closes its side.
-            if (stream_.gone()) readNotes();
-        }
-        if (stream_.fd() >= 0 && (revents & POLLOUT)) stream_.flush();
-    });
+void SshLink::readScreen() {
+    std::string bytes;
+    stream_.read(bytes);
+    if (!finishing_) keys_ += bytes;
+    // The connection says why it ended before it closes its side.
+    if (stream_.gone()) readNotes();
+    changed();
 }
 
 void SshLink::readNotes() {
@@ -131,37 +132,44 @@ void SshLink::readNotes() {
                 break;
         }
     }
+    if (closed) notes_.stop();
+    changed();
 }
 
 void SshLink::checkPassword(const std::string& user, std::string password) {
     std::string error;
     if (!host_.accounts.refresh(error)) host_.log.line("", error);
     const Account* account = accountForUser(host_.accounts.accounts(), user);
+    auto now = SteadyClock::now();
     if (!account) {
         wipe(password);
-        deny("no account for the ssh user " + printable(user));
+        deny(host_.checks.refuse(address(), peer(),
+                                 "no account for the ssh user " + printable(user), now),
+             now);
         return;
     }
     checking_ = account->name;
-    ticket_ = host_.passwords.newTicket();
-    host_.passwords.submit({ticket_, std::move(password), account->hash});
+    bool known = std::find(account->recent.begin(), account->recent.end(), address()) !=
+                 account->recent.end();
+    ticket_ = host_.checks.request(
+        {address(), peer(), account->name, known, std::move(password), account->hash}, now);
 }
 
-bool SshLink::takeAnswer(const PasswordWorker::Answer& answer) {
+bool SshLink::takeAnswer(const PasswordChecks::Answer& answer) {
     if (ticket_ == 0 || answer.ticket != ticket_) return false;
     ticket_ = 0;
     if (answer.matches) {
         account_ = checking_;
         sendNote(control_, SshNote::Accepted, checking_);
     } else {
-        deny("wrong password for " + checking_);
+        deny(answer.answerAt, SteadyClock::now());
     }
     return true;
 }
 
-void SshLink::deny(const std::string& why) {
+void SshLink::deny(SteadyClock::time_point answerAt, SteadyClock::time_point now) {
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-        host_.wrongPassword(*this, why, SteadyClock::now()));
+        std::max(answerAt - now, SteadyClock::duration::zero()));
     bool last = ++wrongPasswords_ >= LoginDialog::kTries;
     sendNote(control_, SshNote::Denied, std::to_string(wait.count()) + (last ? " last" : ""));
 }
