@@ -134,6 +134,9 @@ await withBrowser(url, async (browser, page) => {
     await waitForRow(page, (row) => row.endsWith('Are you sure?'), 'the quit question');
     await page.keyboard.type('Y');
     await waitForStatus(page, 'The connection is closed.');
+    // The terminal takes its cursor's new look at its next frame.
+    await page.waitForFunction(() => document.querySelector('.xterm-cursor-blink') === null,
+        { timeout: 5000 }).catch(() => {});
     const closed = await page.evaluate(() => ({
         blinking: document.querySelector('.xterm-cursor-blink') !== null,
         offered: !document.getElementById('again').hidden,
