@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t kScreenChunk = 16384;
 // What a caller who asked for a command is told before the request is refused.
 constexpr char kNoCommands[] =
-    "Vexmoor offers its game on this host and runs no commands: connect without one to play.\r\n";
+    "Vexmoor offers its game on this host and runs no commands: connect without one to play.\n";
 
 // A message meant for a terminal, as the one line of an ssh disconnection.
 std::string oneLine(const std::string& text) {
@@ -114,6 +114,10 @@ void SshLink::onSocket() {
     }
     if (stage_ == Stage::Connected) {
         takeRequests();
+        if (command_ && !channelClosed_) {
+            ssh_channel_write_stderr(channel_, kNoCommands, sizeof kNoCommands - 1);
+            closeChannel(1);
+        }
         sendScreen();
         bool open = ssh_is_connected(session_) &&
                     !(ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR));
@@ -309,13 +313,13 @@ void SshLink::sendScreen() {
         screen_.erase(0, static_cast<std::size_t>(sent));
         lastSent_ = SteadyClock::now();
     }
-    if (finishing_ && shell_ && screen_.empty() && !channelClosed_) closeChannel();
+    if (finishing_ && shell_ && screen_.empty() && !channelClosed_) closeChannel(0);
 }
 
 // Ends the shell as a server does: the exit status, the end of its output and the channel's
 // close; the caller, having seen it all, closes the connection.
-void SshLink::closeChannel() {
-    ssh_channel_request_send_exit_status(channel_, 0);
+void SshLink::closeChannel(int status) {
+    ssh_channel_request_send_exit_status(channel_, status);
     ssh_channel_send_eof(channel_);
     ssh_channel_close(channel_);
     channelClosed_ = true;
@@ -388,11 +392,14 @@ int SshLink::onShell(ssh_session, ssh_channel, void* self) {
     return 0;
 }
 
-// A command is refused, but first the caller reads why on its terminal.
-int SshLink::onExec(ssh_session, ssh_channel channel, const char*, void* self) {
-    ssh_channel_write_stderr(channel, kNoCommands, sizeof kNoCommands - 1);
-    of(self).refused("an exec request");
-    return -1;
+// A command is not run: the request is taken, so that the client shows what the channel
+// brings, and the channel brings why, then its end with a failing exit status.
+int SshLink::onExec(ssh_session, ssh_channel, const char*, void* self) {
+    SshLink& link = of(self);
+    if (link.shell_ || link.command_) return -1;
+    link.command_ = true;
+    link.refused("an exec request");
+    return 0;
 }
 
 int SshLink::onSubsystem(ssh_session, ssh_channel, const char* name, void* self) {

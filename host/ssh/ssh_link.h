@@ -75,7 +75,7 @@ class SshLink : public CallerLink {
     // set for what libssh waits for, and the holder told.
     void settle();
     void sendScreen();
-    void closeChannel();
+    void closeChannel(int status);
     void disconnect();
     bool writePending() const;
     void rewatch();
@@ -94,7 +94,7 @@ class SshLink : public CallerLink {
     Timer answerAt_;  // a wrong password's answer, held back until then
     Stage stage_ = Stage::KeyExchange;
     bool authenticated_ = false;
-    bool pty_ = false, shell_ = false, finishing_ = false;
+    bool pty_ = false, shell_ = false, command_ = false, finishing_ = false;
     bool channelClosed_ = false;  // by the host
     bool callerClosed_ = false;   // the caller's end of the channel
     std::string terminal_ = "unknown";
