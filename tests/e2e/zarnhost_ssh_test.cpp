@@ -1,10 +1,7 @@
 // zarnhost over ssh end to end: the real host and door, and the real OpenSSH client as callers
 // run it, including the requests the host refuses and connections that never log in.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +14,7 @@
 #include "door/session/terminal.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/host_run.h"
+#include "tests/support/loopback.h"
 #include "tests/support/ssh_client.h"
 
 namespace vex::test {
@@ -145,19 +143,6 @@ TEST(ZarnhostSsh, ANewPlayerRegistersOverSshAndPlaysOverTelnet) {
         << visible(refused->output());
 }
 
-// A free loopback port, for the client's local forwarding.
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 TEST(ZarnhostSsh, RequestsBesideTheShellAreRefusedWithoutHarm) {
     HostRun run(kReportDoor, kWithSsh);
     SshClients clients;
@@ -191,7 +176,7 @@ TEST(ZarnhostSsh, RequestsBesideTheShellAreRefusedWithoutHarm) {
         seen = run.host->log().find("closed: ", seen) + 1;
     }
     // Local forwarding: the client takes the connection and the host refuses to carry it on.
-    int local = freePort();
+    int local = freeLoopbackPort();
     auto forwarding = clients.start(
         run.sshPort, "ann_smith",
         {"-N", "-L", std::to_string(local) + ":127.0.0.1:" + std::to_string(run.port)});
