@@ -177,7 +177,7 @@ void SshLink::request(ssh_message message) {
 // the host takes no new accounts.
 bool SshLink::newPlayer() {
     if (!host_.options.registration.open) {
-        sayGoodbye("This host takes no new accounts.");
+        refuse("This host takes no new accounts.");
         return false;
     }
     authenticated_ = true;
@@ -231,22 +231,26 @@ ssh_channel SshLink::onSessionChannel(ssh_session session, void* self) {
     return link.channel_;
 }
 
-// The password of the account that user names goes to the password worker; the request is
-// answered when its answer comes.
+// The password of the account that user names goes to the password checks; the request is
+// answered when their answer comes.
 void SshLink::checkPassword(const std::string& user, const std::string& password) {
     std::string error;
     if (!host_.accounts.refresh(error)) host_.log.line("", error);
     const Account* account = accountForUser(host_.accounts.accounts(), user);
+    auto now = SteadyClock::now();
     if (!account) {
-        deny("no account for the ssh user " + printable(user));
+        deny(host_.checks.refuse(address(), peer(), "no account for the ssh user " + printable(user),
+                                 now));
         return;
     }
     checking_ = account->name;
-    ticket_ = host_.passwords.newTicket();
-    host_.passwords.submit({ticket_, password, account->hash});
+    bool known = std::find(account->recent.begin(), account->recent.end(), address()) !=
+                 account->recent.end();
+    ticket_ = host_.checks.request({address(), peer(), account->name, known, password, account->hash},
+                                   now);
 }
 
-bool SshLink::takeAnswer(const PasswordWorker::Answer& answer) {
+bool SshLink::takeAnswer(const PasswordChecks::Answer& answer) {
     if (ticket_ == 0 || answer.ticket != ticket_) return false;
     ticket_ = 0;
     if (stage_ == Stage::Gone) return true;
@@ -258,19 +262,17 @@ bool SshLink::takeAnswer(const PasswordWorker::Answer& answer) {
         pending_ = nullptr;
         loggedIn();
     } else {
-        deny("wrong password for " + checking_);
+        deny(answer.answerAt);
     }
     settle();
     return true;
 }
 
-// A wrong password is answered after the wait the address has earned; after the last try the
-// caller is told goodbye.
-void SshLink::deny(const std::string& why) {
-    auto now = SteadyClock::now();
-    auto wait = host_.wrongPassword(*this, why, now);
+// A wrong password is answered when the checks say the caller may hear so; after the last try
+// the caller is told goodbye.
+void SshLink::deny(SteadyClock::time_point answerAt) {
     lastTry_ = ++wrongPasswords_ >= LoginDialog::kTries;
-    answerAt_.at(now + wait);
+    answerAt_.at(answerAt);
 }
 
 void SshLink::answerLate() {
@@ -278,7 +280,7 @@ void SshLink::answerLate() {
     ssh_message_reply_default(pending_);
     ssh_message_free(pending_);
     pending_ = nullptr;
-    if (lastTry_) sayGoodbye("Wrong password. Goodbye.");
+    if (lastTry_) refuse("Wrong password. Goodbye.");
     settle();
 }
 

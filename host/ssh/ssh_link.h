@@ -1,7 +1,7 @@
 // A caller on ssh, spoken on the host's loop with libssh's non-blocking server: the key
 // exchange, password authentication, and one shell on a pseudo-terminal, every other request
-// refused. A password is checked on the password worker and answered when its answer comes (a
-// wrong one only after the address's wait, as on telnet), so the loop never waits for it.
+// refused. A password goes to the password checks and is answered when their answer comes (a
+// wrong one only when the limits' wait is over, as on telnet), so the loop never waits for it.
 #pragma once
 
 #include <libssh/callbacks.h>
@@ -41,7 +41,7 @@ class SshLink : public CallerLink {
     void finish() override;
     bool gone() const override { return stage_ == Stage::Gone; }
     const std::string& goneReason() const override { return reason_; }
-    bool takeAnswer(const PasswordWorker::Answer& answer) override;
+    bool takeAnswer(const PasswordChecks::Answer& answer) override;
 
   private:
     enum class Stage { KeyExchange, Connected, Gone };
@@ -69,7 +69,8 @@ class SshLink : public CallerLink {
     bool newPlayer();
     void loggedIn();
     void checkPassword(const std::string& user, const std::string& password);
-    void deny(const std::string& why);
+    // A wrong password, to be answered so at answerAt.
+    void deny(SteadyClock::time_point answerAt);
     void answerLate();
     // What follows every event: a farewell carried out once nothing waits to go, the watch
     // set for what libssh waits for, and the holder told.
@@ -83,6 +84,11 @@ class SshLink : public CallerLink {
     // A request refused after the caller logged in gets a line in the log.
     void refused(const std::string& what);
     void sayGoodbye(const std::string& words) { farewell_ = words.empty() ? "Goodbye." : words; }
+    // A refusal, with the sysop's line after it.
+    void refuse(const std::string& words) {
+        const std::string& contact = host_.options.contact;
+        sayGoodbye(contact.empty() ? words : words + " " + contact);
+    }
 
     HostContext& host_;
     ssh_session session_ = nullptr;
@@ -103,7 +109,7 @@ class SshLink : public CallerLink {
     ssh_message pending_ = nullptr;
     std::optional<std::string> account_;
     std::string checking_;      // the account whose password the worker checks
-    std::uint64_t ticket_ = 0;  // the worker's job; 0 when none is out
+    std::uint64_t ticket_ = 0;  // the password checks' request; 0 when none is out
     int wrongPasswords_ = 0;
     bool lastTry_ = false;  // the held-back answer is to the last try
     std::string keys_;
