@@ -70,8 +70,10 @@ TEST(ZarnhostFloods, AStartUpCallThatFailsStopsTheHostWithItsReason) {
     ASSERT_EQ(shell("cd " + game.path() + " && " + std::string(VEX_BIN_DIR) + "/zarninit").first,
               0);
     int failed = 0, served = 0;
-    // Each limit on descriptors fails a later call of the start-up.
-    for (int limit = 4; limit <= 14; ++limit) {
+    // Each limit on descriptors fails a later call of the start-up (the loop, the password
+    // worker, the signals, the node directory, the host key...), the lowest leaving the loader
+    // only the one it needs.
+    for (int limit = 5; limit <= 14; ++limit) {
         SCOPED_TRACE("descriptors: " + std::to_string(limit));
         LoggedProcess host(
             "/bin/sh",
