@@ -78,6 +78,9 @@ HostServer::HostServer(HostOptions options, std::ostream& log)
 
 HostServer::~HostServer() {
     sessions_.clear();
+    // The web page's connections close on the loop's rounds, while everything the loop's
+    // handlers may touch is still here.
+    web_.reset();
     signals_.stop();
     if (signalFd_ >= 0) ::close(signalFd_);
 }
