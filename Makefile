@@ -70,6 +70,7 @@ bench: deps-bench release
 	build-release/bin/host_peer_bench
 	build-release/bin/host_flood_bench
 	build-release/bin/shared_bench
+	build-release/bin/journal_bench
 	build-release/bin/init_check_bench
 
 PREFIX ?= /usr/local

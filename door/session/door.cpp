@@ -16,6 +16,8 @@ namespace {
 // The longest single wait for the files: the line and the clock are looked at between two.
 constexpr int kFilesWaitMs = 100;
 constexpr int kNoticeAfterMs = 1000;
+// How long a screen may have before the sync of the work behind it.
+constexpr int kScreenFirstMs = 1;
 
 }  // namespace
 
@@ -56,7 +58,12 @@ void Door::releaseFiles() {
 }
 
 bool Door::commitWork() {
-    return !journaling_ || journal.commit();
+    if (!journaling_) return true;
+    // The screen has just left. The sync that follows begins with work for the machine, which
+    // a caller's program on it (a BBS's relay, zarnhost) would wait for before it got the screen:
+    // a moment first for that, ended by a key the caller types meanwhile.
+    if (journal.writing()) platform.waitForInput(kScreenFirstMs);
+    return journal.commit();
 }
 
 bool Door::recoverFiles() {
