@@ -15,8 +15,10 @@ constexpr auto kStallLimit = seconds(60);
 // Output a caller leaves unread beyond what the relay holds back: the caller is not reading.
 constexpr std::size_t kUnsentLimit = 1024 * 1024;
 constexpr auto kHangUpGrace = seconds(5);
-// How long a caller told goodbye has to read the last words and close.
+// How long a caller told goodbye has to read the last words and close; a stopping host waits
+// less.
 constexpr auto kCloseGrace = seconds(10);
+constexpr auto kGoingDownGrace = seconds(3);
 constexpr auto kPastTime = minutes(5);
 
 std::string placeText(std::size_t place) {
@@ -48,7 +50,10 @@ CallerSession::CallerSession(HostContext& host, std::unique_ptr<CallerLink> link
       quiet_(quiet),
       address_(link_->address()),
       peer_(link_->peer()),
-      connected_(SteadyClock::now()) {}
+      transport_(link_->transport()),
+      connected_(SteadyClock::now()),
+      lastKey_(connected_),
+      since_(std::chrono::system_clock::now()) {}
 
 CallerSession::~CallerSession() {
     host_.slots.leave(id_);
@@ -65,6 +70,7 @@ void CallerSession::watch(PollSet& poll) {
 }
 
 void CallerSession::step(SteadyClock::time_point now) {
+    if (link_ && !link_->keys().empty()) lastKey_ = now;
     switch (stage_) {
         case Stage::Opening:
             if (link_->gone()) {
@@ -240,8 +246,52 @@ void CallerSession::callerGone(const std::string& why, SteadyClock::time_point n
     stage_ = Stage::Ending;
 }
 
-void CallerSession::stop(const std::string& why) {
-    if (stage_ != Stage::Ending && stage_ != Stage::Over) callerGone(why, SteadyClock::now());
+void CallerSession::stop(const std::string& why, std::string_view goodbye) {
+    if (stage_ == Stage::Ending || stage_ == Stage::Over) return;
+    const auto now = SteadyClock::now();
+    // A link still at its transport's handshake has no line to the caller yet to say it on.
+    if (link_ && !link_->gone() && stage_ != Stage::Opening) {
+        link_->send(goodbye);
+        link_->finish();
+        host_.farewells.add(std::move(link_), now + kGoingDownGrace);
+    }
+    callerGone(why, now);
+}
+
+void CallerSession::cutOff() {
+    if (relay_) relay_->door().kill();
+}
+
+CallerStatus CallerSession::status(SteadyClock::time_point now) const {
+    CallerStatus s;
+    s.peer = peer_;
+    s.transport = transport_;
+    s.since = since_;
+    s.idle = std::chrono::duration_cast<seconds>(now - lastKey_);
+    switch (stage_) {
+        case Stage::Opening:
+        case Stage::Login:
+            s.stage = CallerStatus::Stage::Login;
+            break;
+        case Stage::Waiting:
+            s.stage = CallerStatus::Stage::Waiting;
+            s.place = place_;
+            break;
+        case Stage::Playing:
+            s.stage = CallerStatus::Stage::Playing;
+            s.node = node_;
+            break;
+        case Stage::Ending:
+        case Stage::Over:
+            s.stage = CallerStatus::Stage::Leaving;
+            break;
+    }
+    if (login_ && login_->done()) {
+        s.account = account();
+    } else if (link_ && link_->account()) {
+        s.account = *link_->account();
+    }
+    return s;
 }
 
 void CallerSession::finish() {

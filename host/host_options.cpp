@@ -24,7 +24,9 @@ std::string usageText() {
            "                [--shared [--callers N]]\n"
            "                [--web PORT [--web-cert FILE --web-key FILE] [--web-root DIRECTORY]\n"
            "                 [--web-proxy ADDRESS]]\n"
+           "                [--log FILE] [--stop-grace SECONDS] [--user NAME]\n"
            "       zarnhost account add|remove|reset NAME [--game DIRECTORY]\n"
+           "       zarnhost who|drain [--game DIRECTORY]\n"
            "Offers the game over telnet, ssh and a web page, to one caller at a time (or several\n"
            "with --shared), each with an account.\n"
            "  --address  address to listen on (default 127.0.0.1; 0.0.0.0 or :: for all)\n"
@@ -43,7 +45,13 @@ std::string usageText() {
            "  --web-key   the certificate's private key (PEM)\n"
            "  --web-root  the page's files (default: share/vexmoor/web beside zarnhost's bin)\n"
            "  --web-proxy a reverse proxy's address: its X-Forwarded-For names the caller\n"
-           "  account    adds, removes or sets the password of the account NAME (\"First Last\")\n";
+           "  --log         appends the log to FILE, opened again on SIGHUP (default: standard\n"
+           "                error)\n"
+           "  --stop-grace  seconds a stopped host gives its callers to go, 0-3600 (default 10)\n"
+           "  --user        started as root: runs as NAME once the ports are bound\n"
+           "  account    adds, removes or sets the password of the account NAME (\"First Last\")\n"
+           "  who        lists the callers of the host running on the game directory\n"
+           "  drain      has that host take no new callers and end when the last has left\n";
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
@@ -73,7 +81,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                                                   : nullptr;
         if (!web && arg != "--address" && arg != "--port" && arg != "--ssh" && arg != "--minutes" &&
             arg != "--game" && arg != "--door" && arg != "--accounts-per-address" &&
-            arg != "--accounts-per-day" && arg != "--callers") {
+            arg != "--accounts-per-day" && arg != "--callers" && arg != "--log" &&
+            arg != "--stop-grace" && arg != "--user") {
             parsed.message = "zarnhost: unknown option " + arg + "\n" + usageText();
             return parsed;
         }
@@ -119,6 +128,21 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             }
             o.callers = *n;
             callersGiven = true;
+        } else if (arg == "--stop-grace") {
+            auto n = number(value, 0, kLongestStopGrace);
+            if (!n) {
+                parsed.message = "zarnhost: --stop-grace takes a number from 0 to " +
+                                 std::to_string(kLongestStopGrace) + "\n";
+                return parsed;
+            }
+            o.stopGrace = *n;
+        } else if ((arg == "--log" || arg == "--user") && value.empty()) {
+            parsed.message = "zarnhost: " + arg + " needs a value\n";
+            return parsed;
+        } else if (arg == "--log") {
+            o.logFile = value;
+        } else if (arg == "--user") {
+            o.user = value;
         } else if (arg == "--game") {
             o.gameDirectory = value;
         } else {

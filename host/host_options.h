@@ -13,6 +13,10 @@ namespace vex::host {
 // Callers who play at once in the shared game unless --callers says otherwise, and the most.
 inline constexpr int kDefaultCallers = 8;
 inline constexpr int kMostCallers = 64;
+// Seconds the host gives its callers to be told goodbye and their games to end when it is
+// stopped, unless --stop-grace says otherwise, and the most.
+inline constexpr int kDefaultStopGrace = 10;
+inline constexpr int kLongestStopGrace = 3600;
 // The web page and its WebSocket, served when a port is given: plain HTTP, or HTTPS with a
 // certificate and key (plain HTTP on the same port then only redirects).
 struct WebOptions {
@@ -36,6 +40,9 @@ struct HostOptions {
     bool shared = false;
     int callers = kDefaultCallers;
     WebOptions web;
+    std::string logFile;  // empty: the log goes to standard error
+    int stopGrace = kDefaultStopGrace;
+    std::string user;  // started as root: the user to run as once the ports are bound
 };
 
 // The options, or the message that explains what is wrong (the usage text for --help).

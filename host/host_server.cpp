@@ -14,7 +14,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include "host/base/privileges.h"
+#include "host/control/who_report.h"
+#include "host/game/universe_check.h"
 #include "host/telnet/telnet_link.h"
 
 namespace vex::host {
@@ -33,6 +37,9 @@ constexpr char kTooManyFromAddress[] =
 constexpr char kTooManyAtLogin[] =
     "\r\nVexmoor: too many callers are logging in right now. Please try again in a few "
     "minutes.\r\n";
+// Every caller's last line when the host is stopped.
+constexpr char kGoingDown[] =
+    "\r\n\r\nVexmoor: the host is going down now. Please call again later.\r\n";
 
 std::optional<std::string> absolute(const std::string& path) {
     char buf[PATH_MAX];
@@ -52,14 +59,16 @@ std::string besideHost(const std::string& path) {
 
 }  // namespace
 
-HostServer::HostServer(HostOptions options, std::ostream& log)
+HostServer::HostServer(HostOptions options, std::ostream& log, LogFile* logFile)
     : options_(std::move(options)),
       log_(log),
+      logFile_(logFile),
       listener_(log_),
       sshListener_(log_),
       slots_(options_.shared ? options_.callers : 1),
       wrongPasswords_(minutes(10), 1),
-      connections_(minutes(1), kConnectionLines) {
+      connections_(minutes(1), kConnectionLines),
+      stop_(seconds(options_.stopGrace)) {
     if (options_.door.empty()) options_.door = besideHost("zarn");
     if (options_.web.root.empty()) options_.web.root = besideHost("../share/vexmoor/web");
 }
@@ -82,6 +91,11 @@ bool HostServer::checkPaths() {
         log_.line("", "cannot open the game directory " + options_.gameDirectory + ": " + problem);
         return false;
     }
+    if (auto missing = universeProblem(*game)) {
+        log_.line("", "no universe in the game directory " + *game + " (" + *missing +
+                          "): make one there with zarninit first");
+        return false;
+    }
     // A relative door is found from where zarnhost was started, not from the game directory.
     auto door = absolute(options_.door);
     if (!door || ::stat(door->c_str(), &st) != 0) {
@@ -102,6 +116,16 @@ bool HostServer::checkPaths() {
 
 bool HostServer::listen() {
     if (!checkPaths()) return false;
+    // The ports first, while the host may still be root (a low port, the web page's key), then
+    // the user it runs as, before anything of the game is read or made.
+    if (!listener_.open(options_.address, options_.port)) return false;
+    if (!options_.sshPort.empty() && !sshListener_.open(options_.address, options_.sshPort))
+        return false;
+    if (!options_.web.port.empty()) {
+        web_.emplace(options_.web, options_.gameDirectory + "/SCORES.DAT", log_);
+        if (!web_->open(options_.address)) return false;
+    }
+    if (!settleUser()) return false;
     std::string error;
     nodes_.emplace(options_.gameDirectory);
     accounts_.emplace(options_.gameDirectory);
@@ -111,23 +135,23 @@ bool HostServer::listen() {
     }
     context_.emplace(HostContext{options_, log_, slots_, *nodes_, *accounts_, passwords_, guesses_,
                                  wrongPasswords_, farewells_});
-    if (!listener_.open(options_.address, options_.port)) return false;
     if (!options_.sshPort.empty()) {
         ssh_.emplace();
         if (!ssh_->open(options_.gameDirectory, error)) {
             log_.line("", error);
             return false;
         }
-        if (!sshListener_.open(options_.address, options_.sshPort)) return false;
     }
-    if (!options_.web.port.empty()) {
-        web_.emplace(options_.web, options_.gameDirectory + "/SCORES.DAT", log_);
-        if (!web_->open(options_.address)) return false;
+    // After the node directories: the host has the game directory to itself by then.
+    control_.emplace(log_);
+    if (!control_->open(options_.gameDirectory, error)) {
+        log_.line("", error);
+        return false;
     }
 
     sigset_t mask;
     sigemptyset(&mask);
-    for (int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&mask, sig);
+    for (int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaddset(&mask, sig);
     sigprocmask(SIG_BLOCK, &mask, nullptr);
     signalFd_ = signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC);
     signal(SIGPIPE, SIG_IGN);
@@ -143,8 +167,23 @@ bool HostServer::listen() {
     return true;
 }
 
+bool HostServer::settleUser() {
+    keepCapabilitiesFromChildren();
+    if (options_.user.empty()) {
+        if (runningAsRoot())
+            log_.line("", "warning: running as root without --user, so the doors run as root too");
+        return true;
+    }
+    std::string error;
+    if (!becomeUser(options_.user, error)) {
+        log_.line("", error);
+        return false;
+    }
+    return checkPaths();
+}
+
 int HostServer::run() {
-    while (!(stopping_ && sessions_.empty() && farewells_.empty())) {
+    while (!stop_.over(SteadyClock::now(), sessions_.empty() && farewells_.empty())) {
         PollSet poll;
         poll.watch(signalFd_, POLLIN, [this](short) { readSignals(); });
         poll.watch(passwords_.fd(), POLLIN, [this](short) { deliverAnswers(); });
@@ -158,34 +197,101 @@ int HostServer::run() {
                         [this](std::unique_ptr<CallerLink> link) { admit(std::move(link)); });
         for (auto& session : sessions_) session->watch(poll);
         farewells_.watch(poll);
+        control_->watch(poll, [this](const std::string& command) { return answer(command); });
         std::string error;
         if (!poll.wait(kTickMs, error)) {
             log_.line("", error);
             return 1;
         }
         auto now = SteadyClock::now();
-        // A signal's stop comes after the round, since a handler later in it may still use
+        // A stop or a drain comes after the round, since a handler later in it may still use
         // what stopping closes.
-        if (stopping_ && listener_.isOpen()) {
-            listener_.close();
-            sshListener_.close();
-            if (web_) web_->close();
-            for (auto& session : sessions_) session->stop("the host was stopped");
-        }
+        carryOut(std::exchange(pending_, {}));
+        if (stop_.mode() == StopPolicy::Mode::Ended) break;
         for (auto& session : sessions_) session->step(now);
         std::erase_if(sessions_, [](const auto& session) { return session->over(); });
         farewells_.sweep(now);
+        control_->sweep(now);
         report(now);
     }
+    // Whoever is still there is cut off (a second stop, or the grace is over).
+    for (auto& session : sessions_) session->cutOff();
     return 0;
+}
+
+void HostServer::carryOut(const StopAction& action) {
+    if (action.closeListeners) {
+        listener_.close();
+        sshListener_.close();
+        if (web_) web_->close();
+    }
+    if (action.sayGoodbye)
+        for (auto& session : sessions_) session->stop("the host was stopped", kGoingDown);
+}
+
+void HostServer::reopenLog() {
+    if (!logFile_) {
+        log_.line("", "SIGHUP: the log goes to standard error, there is no log file to open again");
+        return;
+    }
+    std::string error;
+    if (logFile_->reopen(error)) {
+        log_.line("", "log file " + logFile_->path() + " opened again");
+    } else {
+        log_.line("", error);
+    }
+}
+
+std::string HostServer::answer(const std::string& command) {
+    const auto now = SteadyClock::now();
+    if (command == "who") {
+        std::vector<CallerStatus> callers;
+        for (const auto& session : sessions_) callers.push_back(session->status(now));
+        const char* doing = stop_.mode() == StopPolicy::Mode::Serving    ? "serving"
+                            : stop_.mode() == StopPolicy::Mode::Draining ? "draining"
+                                                                         : "stopping";
+        return whoReport(options_.gameDirectory, doing, callers);
+    }
+    if (command == "drain") {
+        if (stop_.mode() == StopPolicy::Mode::Serving)
+            log_.line(
+                "",
+                "draining at the sysop's command: no new callers, ending when the last has left");
+        pending_ = pending_ | stop_.drain();
+        if (stop_.mode() != StopPolicy::Mode::Draining) return "The host is stopping already.\n";
+        if (sessions_.empty()) return "Draining: nobody is on, so the host ends now.\n";
+        return "Draining: no new callers; the host ends when " +
+               (sessions_.size() == 1 ? std::string("the caller on it has left")
+                                      : "the last of the " + std::to_string(sessions_.size()) +
+                                            " callers on it has left") +
+               ".\n";
+    }
+    return "zarnhost: unknown command " + command + "\n";
 }
 
 void HostServer::readSignals() {
     signalfd_siginfo info{};
     while (::read(signalFd_, &info, sizeof info) == sizeof info) {
-        if (info.ssi_signo == SIGCHLD || stopping_) continue;
-        stopping_ = true;
-        log_.line("", "stopping on signal " + std::to_string(info.ssi_signo));
+        const std::string number = std::to_string(info.ssi_signo);
+        switch (meaningOf(static_cast<int>(info.ssi_signo))) {
+            case SignalMeaning::Stop:
+                log_.line("", stop_.mode() == StopPolicy::Mode::Stopping
+                                  ? "stopping at once on a second signal " + number
+                                  : "stopping on signal " + number);
+                pending_ = pending_ | stop_.stop(SteadyClock::now());
+                break;
+            case SignalMeaning::Drain:
+                if (stop_.mode() == StopPolicy::Mode::Serving)
+                    log_.line("", "draining on signal " + number +
+                                      ": no new callers, ending when the last has left");
+                pending_ = pending_ | stop_.drain();
+                break;
+            case SignalMeaning::ReopenLog:
+                reopenLog();
+                break;
+            case SignalMeaning::None:
+                break;
+        }
     }
 }
 

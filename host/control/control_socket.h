@@ -1,0 +1,62 @@
+// The sysop's way into the running host: the Unix socket ZARNHOST.CTL in the game directory,
+// which only the host's own user and root may use. A client sends one command line ("who",
+// "drain") and reads the answer up to the end of the connection.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <list>
+#include <string>
+
+#include "host/base/host_log.h"
+#include "host/base/poll_set.h"
+
+namespace vex::host {
+
+inline constexpr char kControlSocketName[] = "ZARNHOST.CTL";
+
+// A path to name in bind() or connect() for the file name in the directory open as dirFd, short
+// enough for a socket's address however long the directory's own path is.
+std::string socketPathIn(int dirFd, const std::string& name);
+
+class ControlSocket {
+  public:
+    using Answer = std::function<std::string(const std::string& command)>;
+    // Clients served at once, and the time each has to ask and take the answer.
+    static constexpr int kClients = 8;
+    static constexpr std::chrono::seconds kClientTime{5};
+
+    explicit ControlSocket(HostLog& log) : log_(log) {}
+    // Closes the socket and removes its file.
+    ~ControlSocket();
+    ControlSocket(const ControlSocket&) = delete;
+    ControlSocket& operator=(const ControlSocket&) = delete;
+
+    // Listens on ZARNHOST.CTL in gameDirectory, mode 0600, in place of one a host that has
+    // died left there (the caller holds the game directory against a second host). False, with
+    // the reason in error, when it cannot.
+    bool open(const std::string& gameDirectory, std::string& error);
+    // Watches for clients and their commands in this round; answer gives the text for each
+    // command.
+    void watch(PollSet& poll, const Answer& answer);
+    // Lets go of clients whose time is up.
+    void sweep(std::chrono::steady_clock::time_point now);
+
+  private:
+    struct Client {
+        int fd;
+        std::chrono::steady_clock::time_point deadline;
+        std::string in, out;
+        bool answered = false;
+    };
+    void accept();
+    // Reads the client's command, or writes its answer; false once it is done with.
+    bool serve(Client& client, short revents, const Answer& answer);
+
+    HostLog& log_;
+    int fd_ = -1;
+    std::string path_;
+    std::list<Client> clients_;  // a client added during a round leaves the others in place
+};
+
+}  // namespace vex::host
