@@ -107,6 +107,7 @@ int accountCommand(const std::vector<std::string>& args, std::istream& in, std::
             err << "zarnhost: there is no account for " << name << "\n";
             return 1;
         }
+        if (existing) name = existing->name;  // as stored, whatever case it was typed in
         auto password = newPassword(in, out, err);
         if (!password) return 1;
         std::string hash = hashPassword(*password);

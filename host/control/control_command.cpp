@@ -12,7 +12,6 @@
 #include <cstring>
 #include <optional>
 
-#include "host/base/write_all.h"
 #include "host/control/control_socket.h"
 
 namespace vex::host {
@@ -46,8 +45,12 @@ std::optional<std::string> ask(const std::string& game, const std::string& comma
                           std::strerror(reason);
         return std::nullopt;
     }
+    // A host that turns the client away answers before it reads the command: what it says is
+    // read all the same.
+    const std::string line = command + "\n";
+    ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
     std::string answer;
-    bool whole = writeAll(fd, command + "\n");
+    bool whole = true;
     while (whole) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, kAnswerMs) <= 0) {

@@ -97,18 +97,12 @@ void ControlSocket::accept() {
     for (;;) {
         int fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
-        if (!mayAsk(fd)) {
-            const char refusal[] = "zarnhost: only the host's own user and root may ask\n";
-            ::send(fd, refusal, sizeof refusal - 1, MSG_NOSIGNAL);
-            ::close(fd);
-            log_.line("", "refused a control connection from another user");
-            continue;
-        }
         if (clients_.size() >= static_cast<std::size_t>(kClients)) {
             ::close(fd);
             continue;
         }
         clients_.push_back({fd, std::chrono::steady_clock::now() + kClientTime, "", ""});
+        clients_.back().allowed = mayAsk(fd);
     }
 }
 
@@ -122,7 +116,13 @@ bool ControlSocket::serve(Client& c, short revents, const Answer& answer) {
         if (end == std::string::npos && n > 0 && c.in.size() < kLongestCommand) return true;
         std::string command = c.in.substr(0, end);
         if (!command.empty() && command.back() == '\r') command.pop_back();
-        c.out = answer(command);
+        // The refusal comes once the command is read, so that closing sends it whole.
+        if (c.allowed) {
+            c.out = answer(command);
+        } else {
+            c.out = "zarnhost: only the host's own user and root may ask\n";
+            log_.line("", "refused a control connection from another user");
+        }
         c.answered = true;
         ::shutdown(c.fd, SHUT_RD);
         // Sent at once as far as it goes: an answer is short, and the host may end right after

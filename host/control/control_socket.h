@@ -47,6 +47,7 @@ class ControlSocket {
         int fd;
         std::chrono::steady_clock::time_point deadline;
         std::string in, out;
+        bool allowed = false;  // the host's own user or root
         bool answered = false;
     };
     void accept();

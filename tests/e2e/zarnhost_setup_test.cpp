@@ -115,7 +115,7 @@ TEST(ZarnhostSetup, TheSysopManagesAccountsFromTheCommandLine) {
         {typed("new pass 1", "new pass 2") + account + "reset 'bob jones'" + game, 1,
          "New password: Type it again: "},
         {typed("second pass", "second pass") + account + "reset 'bob jones'" + game, 0,
-         "New password: Type it again: zarnhost: set a new password for bob jones\n"},
+         "New password: Type it again: zarnhost: set a new password for Bob Jones\n"},
         {account + "remove 'Nobody Here'" + game, 1, ""},
         {account + "add Bob" + game, 2, ""},
     };

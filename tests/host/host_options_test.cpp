@@ -19,6 +19,9 @@ TEST(HostOptions, DefaultsAndValues) {
     EXPECT_EQ(none.options->registration.perDay, 20);
     EXPECT_FALSE(none.options->shared);
     EXPECT_EQ(none.options->web.port, "");
+    EXPECT_EQ(none.options->logFile, "");
+    EXPECT_EQ(none.options->stopGrace, 10);
+    EXPECT_EQ(none.options->user, "");
 
     auto all = parseOptions({"--address", "::1", "--port", "0", "--ssh", "2222", "--minutes", "12",
                              "--game", "/srv/game", "--door", "/opt/zarn", "--no-register",
@@ -56,6 +59,13 @@ TEST(HostOptions, DefaultsAndValues) {
     EXPECT_EQ(web.options->web.key, "k.pem");
     EXPECT_EQ(web.options->web.root, "/srv/page");
     EXPECT_EQ(web.options->web.proxy, "127.0.0.1");
+    auto service =
+        parseOptions({"--log", "/var/log/zarnhost.log", "--stop-grace", "0", "--user", "vexmoor"});
+    ASSERT_TRUE(service.options) << service.message;
+    EXPECT_EQ(service.options->logFile, "/var/log/zarnhost.log");
+    EXPECT_EQ(service.options->stopGrace, 0);
+    EXPECT_EQ(service.options->user, "vexmoor");
+    EXPECT_EQ(parseOptions({"--stop-grace", "3600"}).options->stopGrace, 3600);
 }
 
 TEST(HostOptions, WrongCommandLinesAreExplained) {
@@ -95,6 +105,11 @@ TEST(HostOptions, WrongCommandLinesAreExplained) {
         {{"--web", "8080", "--web-key", "k.pem"}, pair},
         {{"--web-root", "/srv/page"}, needWeb},
         {{"--web-cert", "c.pem", "--web-key", "k.pem"}, needWeb},
+        {{"--stop-grace", "3601"}, "zarnhost: --stop-grace takes a number from 0 to 3600\n"},
+        {{"--stop-grace", "soon"}, "zarnhost: --stop-grace takes a number from 0 to 3600\n"},
+        {{"--log"}, "zarnhost: --log needs a value\n"},
+        {{"--log", ""}, "zarnhost: --log needs a value\n"},
+        {{"--user", ""}, "zarnhost: --user needs a value\n"},
     };
     for (const Wrong& w : wrong) {
         auto parsed = parseOptions(w.args);
