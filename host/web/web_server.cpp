@@ -62,8 +62,8 @@ bool WebServer::open(const std::string& address) {
         return false;
     }
     if (!options_.certificate.empty()) {
-        for (std::string unread : {unreadable("certificate", options_.certificate),
-                                   unreadable("key", options_.key)}) {
+        for (std::string unread :
+             {unreadable("certificate", options_.certificate), unreadable("key", options_.key)}) {
             if (unread.empty()) continue;
             log_.line("", unread);
             return false;
