@@ -18,7 +18,7 @@ bool editLine(std::string& keys, std::string& line, std::string& echo) {
         if (k == 0x08 || k == 0x7F) {
             if (!line.empty()) {
                 line.pop_back();
-                echo += '\b';
+                echo += "\b \b";
             }
         } else if (k == 0x0D) {
             echo += "\r\n";

@@ -144,11 +144,12 @@ std::optional<std::string> Terminal::readLine() {
         auto key = readRawKey();
         if (!key) return std::nullopt;
         uint8_t k = *key;
-        // Terminals send DEL for their erase key; none sends it to type it.
+        // Terminals send DEL for their erase key; none sends it to type it. The character goes
+        // from the screen too (back, blank, back), so that the caller sees what he will send.
         if (k == 0x08 || k == 0x7F) {
             if (!line.empty()) {
                 line.pop_back();
-                emit(0x08);
+                echo("\b \b");
             }
         } else if (k == 0x0D) {
             echo("\r\n");

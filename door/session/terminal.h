@@ -35,7 +35,8 @@ class Terminal {
     std::optional<uint8_t> readRawKey();
     // readRawKey, a-z upper-cased, echoed and followed by a new line.
     std::optional<uint8_t> readKey();
-    // A line of at most 35 characters with backspace editing; DEL erases as backspace does.
+    // A line of at most 35 characters with backspace editing, the erased character blanked on the
+    // screen; DEL erases as backspace does.
     std::optional<std::string> readLine();
     bool pressEnter();
     bool newLine();

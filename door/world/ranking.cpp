@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/file_names.h"
+#include "common/score_file.h"
 #include "common/text.h"
 
 namespace vex {
@@ -99,14 +100,6 @@ std::array<uint16_t, kLastShip + 1> experienceScores(const Holdings& h) {
     return scores;
 }
 
-std::string rankingHeader() {
-    return "\r\nVexmoor player ranking\r\n\r\nExperience   Player\r\n==========   ======";
-}
-
-std::string rankingLine(uint16_t score, const TextField& alias) {
-    return "\r\n" + putNumber5(score) + std::string(8, ' ') + alias.text();
-}
-
 namespace {
 
 // Counts the owners of planets 1-10 and keeps a dominant player, when there is one, in the world
@@ -170,13 +163,13 @@ void rankPlayers(Door& door) {
         return;
     }
     const auto scores = experienceScores(*holdings);
-    std::string text = rankingHeader();
+    std::string text = scoreFileHeading();
     bool shown = door.print(text);
     for (uint16_t p = 1; p <= kLastShip; ++p) {
         if (scores[p] == 0) continue;
         const std::optional<PlayerRecord> player = r.readPlayer(p);
         if (!player) continue;
-        const std::string line = rankingLine(scores[p], player->alias);
+        const std::string line = scoreFileLine(scores[p], player->alias);
         text += line;
         shown = shown && door.print(line);
     }

@@ -41,8 +41,4 @@ struct Holdings {
 // One score per player number 0-200 (0 collects nothing); additions wrap at 65536.
 std::array<uint16_t, kLastShip + 1> experienceScores(const Holdings& h);
 
-// The heading of the ranking, and one player's line, as shown and as written to SCORES.DAT.
-std::string rankingHeader();
-std::string rankingLine(uint16_t score, const TextField& alias);
-
 }  // namespace vex

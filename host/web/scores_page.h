@@ -1,5 +1,5 @@
-// The ranking as a web page: the game's SCORES.DAT read line by line into a table, each
-// alias escaped, so that players can see it without logging in.
+// The ranking as a web page: the players of the game's SCORES.DAT as a table, each alias
+// escaped, in the page's frame, so that players can see it without logging in.
 #pragma once
 
 #include <optional>
@@ -12,7 +12,9 @@ namespace vex::host {
 // outside printable ASCII (a game's alias holds none) as the replacement character.
 std::string htmlEscaped(std::string_view text);
 
-// The page for the ranking file's bytes; nullopt when the game has written none yet.
-std::string scoresPage(const std::optional<std::string>& scoresFile);
+// The frame (the page's scores.html) with the ranking in place of its mark: the table of the
+// ranking file's players, or a line saying that nobody is ranked (nullopt: the game has written
+// no ranking yet).
+std::string scoresPage(std::string_view frame, const std::optional<std::string>& scoresFile);
 
 }  // namespace vex::host

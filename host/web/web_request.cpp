@@ -8,7 +8,6 @@
 #include <cctype>
 
 namespace vex::host {
-namespace {
 
 bool sameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -22,8 +21,6 @@ std::string_view trimmedView(std::string_view text) {
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
-
-}  // namespace
 
 bool sameOrigin(std::string_view origin, std::string_view host) {
     if (host.empty()) return false;

@@ -8,6 +8,11 @@
 
 namespace vex::host {
 
+// Two words of a header compared as HTTP compares them, letter case aside.
+bool sameText(std::string_view a, std::string_view b);
+// A header's value without the blanks and tabs around it.
+std::string_view trimmedView(std::string_view text);
+
 // True when origin (the WebSocket's Origin header) names the site the request was sent to
 // (its Host header), over http or https: the page that opened it is the host's own.
 bool sameOrigin(std::string_view origin, std::string_view host);

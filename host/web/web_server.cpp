@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/web/page_files.h"
 #include "host/web/web_link.h"
 
 namespace vex::host {
@@ -54,8 +55,10 @@ bool WebServer::open(const std::string& address) {
     std::string problem;
     if (!::realpath(options_.root.c_str(), root)) {
         problem = std::strerror(errno);
-    } else if (::access((std::string(root) + "/index.html").c_str(), R_OK) != 0) {
-        problem = "no index.html in it";
+    } else {
+        for (const char* page : {"index.html", kScoresFrame})
+            if (problem.empty() && ::access((std::string(root) + "/" + page).c_str(), R_OK) != 0)
+                problem = std::string("no ") + page + " in it";
     }
     if (!problem.empty()) {
         log_.line("", "cannot serve the web page from " + options_.root + ": " + problem);

@@ -4,11 +4,10 @@
 #include "host/web/web_service.h"
 
 #include <cstring>
-#include <fstream>
 
 #include "host/base/quiet_thread.h"
-#include "host/web/scores_page.h"
 #include "host/web/web_request.h"
+#include "host/web/web_responses.h"
 
 namespace vex::host {
 namespace {
@@ -16,8 +15,6 @@ namespace {
 constexpr char kSocketProtocol[] = "vexmoor";
 // The most of the caller's screen that goes into one WebSocket frame.
 constexpr std::size_t kFrameLimit = 16 * 1024;
-// A ranking file larger than this is not the game's.
-constexpr std::size_t kScoresLimit = 64 * 1024;
 
 // Every response: the page may be framed by no other site, loads only its own files, connects
 // only back to its own host, and its files are taken for what their content type says.
@@ -44,24 +41,6 @@ void logLibraryLine(int, const char* line) {
     bridge->log("", "web server: " + text);
 }
 
-std::string header(lws* wsi, lws_token_indexes token) {
-    int length = lws_hdr_total_length(wsi, token);
-    if (length <= 0) return "";
-    std::string value(static_cast<std::size_t>(length) + 1, '\0');
-    if (lws_hdr_copy(wsi, value.data(), length + 1, token) < 0) return "";
-    value.resize(static_cast<std::size_t>(length));
-    return value;
-}
-
-std::optional<std::string> readScores(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(kScoresLimit, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return text;
-}
-
 }  // namespace
 
 WebService::WebService(Settings settings, std::shared_ptr<WebBridge> bridge)
@@ -73,19 +52,11 @@ WebService::WebService(Settings settings, std::shared_ptr<WebBridge> bridge)
     };
     for (const auto& [name, value] : kHeaders) headers_.push_back({nullptr, nullptr, name, value});
     for (std::size_t i = 0; i + 1 < headers_.size(); ++i) headers_[i].next = &headers_[i + 1];
-    mimeTypes_ = {nullptr, nullptr, ".mjs", "text/javascript"};
-
-    scoresMount_.mountpoint = "/scores";
-    scoresMount_.mountpoint_len = static_cast<unsigned char>(std::strlen("/scores"));
-    scoresMount_.origin = "http";
-    scoresMount_.origin_protocol = LWSMPRO_CALLBACK;
-    fileMount_.mount_next = &scoresMount_;
-    fileMount_.mountpoint = "/";
-    fileMount_.mountpoint_len = 1;
-    fileMount_.origin = settings_.root.c_str();
-    fileMount_.def = "index.html";
-    fileMount_.origin_protocol = LWSMPRO_FILE;
-    fileMount_.extra_mimetypes = &mimeTypes_;
+    // Every request comes to onHttp, which answers it through web_responses.h.
+    mount_.mountpoint = "/";
+    mount_.mountpoint_len = 1;
+    mount_.origin = "http";
+    mount_.origin_protocol = LWSMPRO_CALLBACK;
 }
 
 WebService::~WebService() {
@@ -105,7 +76,7 @@ bool WebService::start(std::string& error) {
     info.port = CONTEXT_PORT_NO_LISTEN_SERVER;
     info.vhost_name = "zarnhost";
     info.protocols = protocols_.data();
-    info.mounts = &fileMount_;
+    info.mounts = &mount_;
     info.headers = headers_.data();
     info.user = this;
     // HTTP/1.1 only: neither h2 over TLS nor h2c on plain HTTP (the upgrade is refused).
@@ -191,31 +162,17 @@ void WebService::serviceChannels() {
 int WebService::confirmUpgrade(lws* wsi, const char* protocol) {
     Connection* connection = connectionOf(wsi);
     if (!connection || std::strcmp(protocol, "websocket") != 0) return -1;
-    std::string origin = header(wsi, WSI_TOKEN_ORIGIN);
-    if (!sameOrigin(origin, header(wsi, WSI_TOKEN_HOST))) {
+    std::string origin = requestHeader(wsi, WSI_TOKEN_ORIGIN);
+    if (!sameOrigin(origin, requestHeader(wsi, WSI_TOKEN_HOST))) {
         bridge_->log(connection->peer, "refused: a WebSocket from another site's page (Origin: " +
                                            (origin.empty() ? std::string("none") : origin) + ")");
         return lws_return_http_status(wsi, HTTP_STATUS_FORBIDDEN, nullptr) ? -1 : 1;
     }
     if (!settings_.proxy.empty() && connection->address == settings_.proxy) {
-        auto forwarded = forwardedAddress(header(wsi, WSI_TOKEN_X_FORWARDED_FOR));
+        auto forwarded = forwardedAddress(requestHeader(wsi, WSI_TOKEN_X_FORWARDED_FOR));
         if (forwarded) connection->callerAddress = *forwarded;
     }
     return 0;
-}
-
-int WebService::serveScores(lws* wsi) {
-    std::string page = scoresPage(readScores(settings_.scoresFile));
-    unsigned char buffer[LWS_PRE + 1024];
-    unsigned char *start = buffer + LWS_PRE, *p = start, *end = buffer + sizeof buffer - 1;
-    if (lws_add_http_common_headers(wsi, HTTP_STATUS_OK, "text/html; charset=utf-8", page.size(),
-                                    &p, end) ||
-        lws_finalize_write_http_header(wsi, start, &p, end))
-        return -1;
-    std::vector<unsigned char> body(LWS_PRE + page.size());
-    std::memcpy(body.data() + LWS_PRE, page.data(), page.size());
-    if (lws_write(wsi, body.data() + LWS_PRE, page.size(), LWS_WRITE_HTTP_FINAL) < 0) return -1;
-    return lws_http_transaction_completed(wsi) ? -1 : 0;
 }
 
 void WebService::established(lws* wsi) {
@@ -289,11 +246,8 @@ int WebService::onHttp(lws* wsi, lws_callback_reasons reason, void* user, void* 
         case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
             return 1;  // a WebSocket without the game's protocol
         case LWS_CALLBACK_HTTP:
-            if (std::strcmp(static_cast<const char*>(in), "/scores") == 0 &&
-                lws_hdr_total_length(wsi, WSI_TOKEN_GET_URI) > 0)
-                return of(wsi).serveScores(wsi);
-            if (lws_return_http_status(wsi, HTTP_STATUS_NOT_FOUND, nullptr)) return -1;
-            return lws_http_transaction_completed(wsi) ? -1 : 0;
+            return answerHttp(wsi, of(wsi).settings_.root, of(wsi).settings_.scoresFile,
+                              {static_cast<const char*>(in), len});
         case LWS_CALLBACK_WSI_DESTROY:
             of(wsi).forget(wsi);
             return 0;

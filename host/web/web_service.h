@@ -62,7 +62,6 @@ class WebService {
     void adoptHanded();
     void serviceChannels();
     int confirmUpgrade(lws* wsi, const char* protocol);
-    int serveScores(lws* wsi);
     void established(lws* wsi);
     int received(lws* wsi, const void* data, std::size_t len);
     int writeable(lws* wsi);
@@ -72,9 +71,7 @@ class WebService {
     std::shared_ptr<WebBridge> bridge_;
     std::vector<lws_protocols> protocols_;
     std::vector<lws_protocol_vhost_options> headers_;
-    lws_protocol_vhost_options mimeTypes_{};
-    lws_http_mount scoresMount_{};
-    lws_http_mount fileMount_{};
+    lws_http_mount mount_{};
     lws_context* context_ = nullptr;
     lws_vhost* vhost_ = nullptr;
     std::unordered_map<Connection*, std::unique_ptr<Connection>> connections_;

@@ -147,7 +147,7 @@ TEST(BbsDoor, EachBbsDropFilePlaysToTheFirstSectorView) {
         EXPECT_EQ(door.wait(), 0) << door.output();
         const std::string& out = door.output();
         const std::string colour15 = f.ansi ? colourSequence(15) : "";
-        EXPECT_NE(out.find("game? Zedx\b\r\n\r\nZed" + colour15 + " <-- Use this? "),
+        EXPECT_NE(out.find("game? Zedx\b \b\r\n\r\nZed" + colour15 + " <-- Use this? "),
                   std::string::npos)
             << out;
         const std::string view =

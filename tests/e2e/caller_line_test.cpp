@@ -59,7 +59,7 @@ TEST(CallerLine, ScreensLeaveInLargeWritesAndKeysArriveAsTyped) {
     // The LF after Enter was folded away above; here CR NUL ends the line and leaves nothing.
     r.probe->send(std::string("Ab\bc\x01\r\0", 7));
     const std::size_t upToName = first.size() + second.size();
-    EXPECT_EQ(r.nextUntil(upToName, "Key? "), "Ab\bc\r\n" + kEsc + "[0;1;37m[Ac]\r\nKey? ");
+    EXPECT_EQ(r.nextUntil(upToName, "Key? "), "Ab\b \bc\r\n" + kEsc + "[0;1;37m[Ac]\r\nKey? ");
     r.probe->send("q");
     r.probe->readToEnd();
     EXPECT_EQ(r.probe->wait(), 0);
@@ -153,7 +153,7 @@ TEST(CallerLine, LocalKeyboardKeysArriveAsAPcKeyboardReportsThem) {
     r.probe->send(
         "ab\x7f"
         "c\x1b[A\r");
-    EXPECT_EQ(r.nextUntil(upToName, "Key? "), "ab\bc\r\n" + kEsc + "[0;1;37m[ac]\r\nKey? ");
+    EXPECT_EQ(r.nextUntil(upToName, "Key? "), "ab\b \bc\r\n" + kEsc + "[0;1;37m[ac]\r\nKey? ");
     r.probe->send("y");
     r.probe->readToEnd();
     EXPECT_EQ(r.probe->wait(), 0);

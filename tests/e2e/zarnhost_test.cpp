@@ -105,10 +105,10 @@ TEST(Zarnhost, TheCallersEraseKeyErasesInTheGame) {
     ASSERT_TRUE(logIn(c));
     ASSERT_TRUE(c.readUntil("What alias do you want to use in the game? "))
         << visible(c.received());
-    // Most terminals send DEL for their erase key; the game erases on backspace and echoes it.
+    // Most terminals send DEL for their erase key; the game erases on backspace, on the screen too.
     c.send("Zedx\x7f\r");
     ASSERT_TRUE(c.readUntil(" <-- Use this? ")) << visible(c.received());
-    EXPECT_NE(c.received().find("game? Zedx\b\r\n\r\nZed <-- Use this? "), std::string::npos)
+    EXPECT_NE(c.received().find("game? Zedx\b \b\r\n\r\nZed <-- Use this? "), std::string::npos)
         << visible(c.received());
     c.send("Y");
     ASSERT_TRUE(c.readUntil("Press [ENTER] to continue: ")) << visible(c.received());

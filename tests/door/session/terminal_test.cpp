@@ -229,20 +229,22 @@ TEST_F(TerminalTest, ReadLineEditing) {
     const Case cases[] = {
         {"abc\r", "abc", "abc\r\n"},
         {"\r", "", "\r\n"},
-        {"\b\bab\bc\r", "ac", "ab\bc\r\n"},  // backspace at an empty line does nothing
+        // Backspace erases on the screen too; at an empty line it does nothing.
+        {"\b\bab\bc\r", "ac", "ab\b \bc\r\n"},
+        {"5499\b\b\r", "54", "5499\b \b\b \b\r\n"},
         {"a\tb\x1b\x01"
          "c\r",
          "abc", "abc\r\n"},
         {"\x7f"
          "ab\x7f"
          "c\r",
-         "ac", "ab\bc\r\n"},  // DEL, the erase key of most terminals, erases as backspace
+         "ac", "ab\b \bc\r\n"},  // DEL, the erase key of most terminals, erases as backspace
         {"a\x80\xff"
          "b\r",
          "ab", "ab\r\n"},
         {" Mi  Xed \r", " Mi  Xed ", " Mi  Xed \r\n"},
         {x35 + "yz\r", x35, x35 + "\r\n"},  // the 36th key is neither kept nor echoed
-        {x35 + "\byz\r", x35.substr(1) + "y", x35 + "\by\r\n"},
+        {x35 + "\byz\r", x35.substr(1) + "y", x35 + "\b \by\r\n"},
     };
     for (const Case& c : cases) {
         platform.line.type(c.keys);

@@ -162,11 +162,6 @@ TEST(Ranking, ExperienceScoresAddUpHoldingsAndShip) {
         EXPECT_EQ(experienceScores(c.holdings)[c.player], c.score) << c.what;
 }
 
-TEST(Ranking, AScoreLineRightAlignsTheScore) {
-    EXPECT_EQ(rankingLine(7, TextField::padded("Bob")), "\r\n    7        Bob");
-    EXPECT_EQ(rankingLine(65535, TextField::padded("Bob")), "\r\n65535        Bob");
-}
-
 // The worked example as files: player 4 "Ace" beside the factions' own holdings, a player who
 // owns only ports 46-50, one who was killed, and a patrol.
 Universe rankedUniverse() {
