@@ -20,7 +20,9 @@ struct LoadedSectors {
     unsigned missing = 0;
 };
 
-// Reads sectors 1 to 200 of the file at path; name is how messages call it.
+// Reads sectors 1 to 200 of the file at path, as the game's next start will find them: when the
+// game's journal beside it holds a command that a kill or a power cut left unfinished, as they
+// are once that is rolled back. name is how messages call the sector file.
 LoadedSectors loadSectors(const std::string& path, const std::string& name);
 
 // The warning for a file that lacks the records of missing sectors.

@@ -13,5 +13,8 @@ inline constexpr char kWinnerFile[] = "WINNER.FLG";
 inline constexpr char kDropFile[] = "DORINFO1.DEF";
 // The game's lock file (which byte means what: common/game_lock.h); the programs never delete it.
 inline constexpr char kLockFile[] = "ZARN.LCK";
+// The game's journal: what the record files held before the command in progress (layout:
+// common/journal_format.h). zarninit deletes it with the old universe.
+inline constexpr char kJournalFile[] = "ZARN.JNL";
 
 }  // namespace vex

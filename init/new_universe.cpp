@@ -16,8 +16,9 @@ namespace {
 
 constexpr std::array<const char*, 4> kRecordFiles = {kPlayerFile, kSectorFile, kPlanetFile,
                                                      kPortFile};
-constexpr std::array<const char*, 5> kGameFiles = {kPlayerFile, kSectorFile, kPlanetFile, kPortFile,
-                                                   kLogFile};
+// The game's journal is kept with it: the old game and what a roll-back would give it back.
+constexpr std::array<const char*, 6> kGameFiles = {kPlayerFile, kSectorFile, kPlanetFile,
+                                                   kPortFile,   kLogFile,    kJournalFile};
 
 [[noreturn]] void fail(const std::string& what, int error) {
     throw FileError("cannot " + what + ": " + std::strerror(error));
@@ -96,6 +97,9 @@ void NewUniverse::keepOldGame() {
 
 void NewUniverse::replaceGame() {
     keepOldGame();
+    // The old game's journal goes before the new universe comes: it is never to be rolled back
+    // onto another universe.
+    deleteFile(dir_, kJournalFile);
     for (const char* name : kRecordFiles) {
         const std::string to = join(dir_, name);
         if (::rename(join(dir_, newFileName(name)).c_str(), to.c_str()) != 0)

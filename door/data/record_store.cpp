@@ -1,6 +1,8 @@
 // The record layer: the four data files, whole records read as values and written from them.
 #include "door/data/record_store.h"
 
+#include "door/data/journal.h"
+
 namespace vex {
 
 std::size_t recordLength(RecordFile f) {
@@ -44,10 +46,20 @@ bool RecordStore::writeBytes(RecordFile f, uint16_t n, std::span<const uint8_t> 
     auto size = fs_.size(*h);
     if (!size || static_cast<uint64_t>(n) > *size / len) return false;
     const uint64_t at = static_cast<uint64_t>(n) * len;
-    long put = fs_.write(*h, at, bytes);
+    long put = writeFile(f, at, bytes);
     if (put == static_cast<long>(len)) return true;
-    if (put > 0 && at + len > *size) fs_.truncate(*h, *size);
+    if (put > 0 && at + len > *size) cutFile(f, *size);
     return false;
+}
+
+long RecordStore::writeFile(RecordFile f, uint64_t offset, std::span<const uint8_t> bytes) {
+    if (journal_) return journal_->write(f, offset, bytes);
+    return fs_.write(*handles_[index(f)], offset, bytes);
+}
+
+bool RecordStore::cutFile(RecordFile f, uint64_t size) {
+    if (journal_) return journal_->truncate(f, size);
+    return fs_.truncate(*handles_[index(f)], size);
 }
 
 }  // namespace vex

@@ -14,6 +14,8 @@ namespace vex {
 
 enum class RecordFile : uint8_t { Player = 1, Sector = 2, Planet = 3, Port = 4 };
 
+class Journal;
+
 std::size_t recordLength(RecordFile f);
 
 // Opens a file for reading and writing, or creates it empty when that fails.
@@ -57,6 +59,9 @@ class RecordStore {
     bool append(uint16_t n, const PlanetRecord& r) { return add(RecordFile::Planet, n, r); }
 
     FileSystem& files() { return fs_; }
+    // Every write and cut of a record file goes through the journal from here on (nullptr: to
+    // the files directly).
+    void useJournal(Journal* journal) { journal_ = journal; }
 
   private:
     static std::size_t index(RecordFile f) { return static_cast<std::size_t>(f) - 1; }
@@ -88,9 +93,13 @@ class RecordStore {
     bool writeBytes(RecordFile f, uint16_t n, std::span<const uint8_t> bytes);
     // An append: writeBytes, only when n is the record count.
     bool appendBytes(RecordFile f, uint16_t n, std::span<const uint8_t> bytes);
+    // The file system's write and cut, through the journal when there is one.
+    long writeFile(RecordFile f, uint64_t offset, std::span<const uint8_t> bytes);
+    bool cutFile(RecordFile f, uint64_t size);
 
     FileSystem& fs_;
     std::array<std::optional<FileSystem::Handle>, 4> handles_{};
+    Journal* journal_ = nullptr;
 };
 
 }  // namespace vex

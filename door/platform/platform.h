@@ -93,6 +93,11 @@ class FileSystem {
     virtual std::optional<uint64_t> size(Handle h) = 0;
     // Cuts the file back to `size` bytes; false when the system refuses.
     virtual bool truncate(Handle h, uint64_t size) = 0;
+    // Waits until what was written to the file (and its length) would outlast a power cut;
+    // false when the system could not store it.
+    virtual bool sync(Handle h) = 0;
+    // The same for the names in the game directory: a file made there lasts once this is done.
+    virtual bool syncDirectory() = 0;
     // Begins the named file anew under a temporary name beside it, open for writing; the file
     // itself stays as it is until commitReplacement. nullopt when the new file cannot be made, or
     // the named one is there and is not a regular file or cannot be written. Closing the handle

@@ -140,6 +140,28 @@ bool PosixFileSystem::truncate(Handle h, uint64_t size) {
     return ::ftruncate(h, static_cast<off_t>(size)) == 0;
 }
 
+bool PosixFileSystem::sync(Handle h) {
+    for (;;) {
+        if (::fdatasync(h) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool PosixFileSystem::syncDirectory() {
+    int fd = ::open(path(".").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool done = false;
+    for (;;) {
+        if (::fsync(fd) == 0) {
+            done = true;
+            break;
+        }
+        if (errno != EINTR) break;
+    }
+    ::close(fd);
+    return done;
+}
+
 // The new file is made beside the one it replaces, which a link's target may be (sysops link
 // the files the BBS shows), keeping that file's permissions; its name holds the process number,
 // so that two sessions never write into one another's.

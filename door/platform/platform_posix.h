@@ -27,6 +27,8 @@ class PosixFileSystem : public FileSystem {
     long append(Handle h, std::span<const uint8_t> in) override;
     std::optional<uint64_t> size(Handle h) override;
     bool truncate(Handle h, uint64_t size) override;
+    bool sync(Handle h) override;
+    bool syncDirectory() override;
     std::optional<Handle> createReplacement(std::string_view name) override;
     bool commitReplacement(Handle h) override;
     void close(Handle h) override;

@@ -6,7 +6,10 @@
 
 namespace vex {
 
-Door::Door(Platform& p) : platform(p), records(p.files()), log(p.files(), p.clock()) {}
+Door::Door(Platform& p)
+    : platform(p), records(p.files()), journal(p.files()), log(p.files(), p.clock()) {
+    records.useJournal(&journal);
+}
 
 namespace {
 
@@ -26,7 +29,12 @@ void Door::takeFiles(int lostCode, std::string_view notice) {
     bool told = false;
     for (int waited = kFilesWaitMs;; waited += kFilesWaitMs) {
         const LockResult r = platform.gameLocks().takeFiles(kFilesWaitMs);
-        if (r == LockResult::Taken) return;
+        if (r == LockResult::Taken) {
+            filesHeld_ = true;
+            // Once start-up has opened the files: another node may have died at work on them.
+            if (records.attached(RecordFile::Player) && !recoverFiles()) endSession(lostCode);
+            return;
+        }
         // Between two waits: the caller may have gone, or the time run out.
         if (r == LockResult::Failed || platform.stopRequested() || !term().carrier() ||
             session.minutesLeft.load() == 0)
@@ -40,13 +48,37 @@ void Door::takeFiles(int lostCode, std::string_view notice) {
 }
 
 void Door::releaseFiles() {
-    if (shared) platform.gameLocks().releaseFiles();
+    if (!shared) return;
+    if (hasTerminal()) term().sendReady();
+    finishWork();
+    platform.gameLocks().releaseFiles();
+    filesHeld_ = false;
+}
+
+bool Door::commitWork() {
+    return !journaling_ || journal.commit();
+}
+
+bool Door::recoverFiles() {
+    return !journaling_ || journal.recover();
+}
+
+void Door::withoutJournal() {
+    records.useJournal(nullptr);
+    journaling_ = false;
+}
+
+// When it cannot be finished (a sync failed), the next session to take the files rolls back
+// what the journal holds, and this one fails at its next key wait.
+void Door::finishWork() {
+    if (journaling_ && (!shared || filesHeld_)) journal.empty();
 }
 
 void Door::startTerminal() {
     CallerLine* line = session.localMode() ? nullptr : &platform.callerLine();
     terminal_ = std::make_unique<Terminal>(session, platform, line,
                                            platform.localConsole(session.localMode()));
+    terminal_->beforeKeyWait([this] { return commitWork(); });
 }
 
 bool Door::installTicks() {
@@ -57,6 +89,8 @@ bool Door::installTicks() {
 
 // The output goes first, while the ticks still count the limits that a stuck line is waited for.
 void Door::endSession(int code) {
+    if (terminal_) terminal_->sendReady();
+    finishWork();
     if (terminal_) terminal_->flush();
     if (ticksInstalled_) {
         platform.ticks().remove();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door/data/event_log.h"
+#include "door/data/journal.h"
 #include "door/data/record_store.h"
 #include "door/platform/platform.h"
 #include "door/session/door_session.h"
@@ -79,6 +80,8 @@ class Door {
     Platform& platform;
     DoorSession session;
     RecordStore records;
+    // Every write of the record files goes through it (see commitWork).
+    Journal journal;
     EventLog log;
     CallerState caller;
     Surroundings here;
@@ -98,11 +101,31 @@ class Door {
 
     // In the shared game: takes the game's files for this session, waiting for another node's
     // command to end. A wait of more than a second is announced with `notice` (a line of its
-    // own); a caller lost or out of time meanwhile ends the session with `lostCode`. Nothing
-    // happens outside the shared game.
+    // own); a caller lost or out of time meanwhile ends the session with `lostCode`, and so
+    // does a journal left behind by a node that died (rolled back here, before anything reads
+    // the files) that cannot be rolled back. Nothing happens outside the shared game.
     void takeFiles(int lostCode, std::string_view notice);
-    // In the shared game: lets the other nodes at the files (while the caller thinks).
+    // In the shared game: finishes the session's work on the files (finishWork) and lets the
+    // other nodes at them (while the caller thinks). Call it just before a key wait: what the
+    // screen has collected is sent first.
     void releaseFiles();
+
+    // Ends the transaction: every stretch of game work between two waits for the caller is
+    // one, whole or not at all after a kill or a power cut. The terminal calls it at every key
+    // wait, once the screen has left. False when the journal cannot go on (a sync failed): the
+    // key wait then fails as a lost line does, and the next session rolls the work back.
+    bool commitWork();
+    // With the game's files held: rolls back what the journal holds of a transaction that a
+    // killed session or a power cut left unfinished, before anything reads the files. False
+    // when that cannot be done.
+    bool recoverFiles();
+    // The session's writes go straight to the files, as without a journal (for measuring what
+    // the journal costs).
+    void withoutJournal();
+    // Whenever the files leave this session (at its end, and in the shared game whenever it lets
+    // them go): the transaction in progress ends, the record files are synced and the journal is
+    // left empty, so that no image of it can undo what others write next.
+    void finishWork();
 
     // Short forms used throughout the commands.
     bool print(std::string_view message) { return term().printText(message); }
@@ -123,6 +146,8 @@ class Door {
   private:
     std::unique_ptr<Terminal> terminal_;
     bool ticksInstalled_ = false;
+    bool journaling_ = true;
+    bool filesHeld_ = false;  // in the shared game, between takeFiles and releaseFiles
 };
 
 // Reads the own player record, its sector and the sector's planet and port into `here` and sets

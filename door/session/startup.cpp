@@ -44,11 +44,12 @@ bool openDataFiles(Door& door) {
         auto h = openOrCreate(fs, name);
         if (!h) return false;
         door.records.attach(which, *h);
+        door.journal.attach(which, *h);
     }
     auto log = fs.openToAppend(kLogFile);
     if (!log) return false;
     door.log.attach(*log);
-    return true;
+    return door.recoverFiles();
 }
 
 void startDoor(Door& door, const DoorOptions& options) {
@@ -68,6 +69,7 @@ void startDoor(Door& door, const DoorOptions& options) {
     if (locked == LockResult::Failed) door.endSession(exitcode::kStartup);
     const bool inGame = locked == LockResult::Taken;
     door.shared = options.shared;
+    if (!options.journal) door.withoutJournal();
     // 3. The data files; in the shared game once the files are taken, at the end of start-up.
     if (inGame && !door.shared && !openDataFiles(door)) door.endSession(exitcode::kStartup);
     // 4. The line; a drop file without all its lines is malformed.

@@ -18,6 +18,9 @@ struct DoorOptions {
     // Only the usage is asked for, which is for the sysop and goes to standard error, never to
     // the caller's line.
     bool help = false;
+    // Whether the record files' writes go through the journal; only a measure of what it costs
+    // turns it off.
+    bool journal = true;
 };
 
 // The program's arguments (without its name): "--help" (or "-h") anywhere, "--shared" anywhere,
@@ -55,8 +58,9 @@ int runDoor(Platform& platform, const DoorOptions& options, const DoorHooks& hoo
 // The start-up sequence up to and including the caller's name (ends the session on failure).
 void startDoor(Door& door, const DoorOptions& options);
 
-// Opens or creates ZARN.DAT, SECTORS.DAT, PLANETS.DAT and PORTS.DAT, and ZARN.LOG to append to;
-// false when a file can be neither opened nor created, or is not a regular file.
+// Opens or creates ZARN.DAT, SECTORS.DAT, PLANETS.DAT and PORTS.DAT, and ZARN.LOG to append to,
+// and rolls back a transaction that the journal holds unfinished; false when a file can be
+// neither opened nor created, or is not a regular file, or the roll-back cannot be done.
 bool openDataFiles(Door& door);
 
 // The title banner, in colour 14.

@@ -85,6 +85,27 @@ void Terminal::flush() {
     }
 }
 
+void Terminal::sendReady() {
+    if (line_ && !lost_ && !lineOut_.empty()) {
+        std::size_t sent = 0;
+        while (sent < lineOut_.size()) {
+            const long n = line_->transmit(std::span(lineOut_).subspan(sent));
+            if (n < 0) {
+                lost_ = true;
+                lineOut_.clear();
+                return;
+            }
+            if (n == 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+        lineOut_.erase(lineOut_.begin(), lineOut_.begin() + static_cast<std::ptrdiff_t>(sent));
+    }
+    if (console_ && !consoleOut_.empty()) {
+        console_->display(consoleOut_);
+        consoleOut_.clear();
+    }
+}
+
 bool Terminal::printText(std::string_view message) {
     if (line_ && !lineUp()) return false;
     for (char c : message) {
@@ -109,6 +130,10 @@ bool Terminal::newLine() {
 }
 
 std::optional<uint8_t> Terminal::readRawKey() {
+    // The screen leaves before the work behind it is settled (a sync of the disk), so the
+    // caller does not wait for that.
+    sendReady();
+    if (settle_ && !settle_()) return std::nullopt;
     flush();
     session_.idleSeconds.store(0);
     if (session_.minutesLeft.load() == 0) return std::nullopt;

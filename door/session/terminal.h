@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,11 @@ class Terminal {
     // waited for within the session's limits (the idle limit, the minutes left), and then counts
     // as lost; the console drops what it cannot take.
     void flush();
+    // Sends what the line takes at once, without waiting for it; flush sends the rest.
+    void sendReady();
+    // Called at every key wait once the screen has been sent, before the wait: the game's work
+    // until then is settled. When it fails, so does the key read.
+    void beforeKeyWait(std::function<bool()> settle) { settle_ = std::move(settle); }
 
   private:
     bool send(std::span<const uint8_t> bytes);
@@ -63,6 +69,7 @@ class Terminal {
     std::vector<uint8_t> lineOut_;
     std::vector<uint8_t> consoleOut_;
     bool lost_ = false;
+    std::function<bool()> settle_;
 };
 
 }  // namespace vex

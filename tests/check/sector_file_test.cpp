@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "common/file_names.h"
+#include "common/journal_format.h"
 #include "tests/support/fake_platform.h"
 
 namespace vex {
@@ -72,6 +74,48 @@ TEST(SectorFile, AFileThatCannotBeReadIsAnErrorNamingIt) {
     EXPECT_EQ(errorOf(), "cannot open SECTORS.DAT: No such file or directory");
     ASSERT_EQ(::mkdir(dir.file("SECTORS.DAT").c_str(), 0755), 0);
     EXPECT_EQ(errorOf(), "cannot read SECTORS.DAT: Is a directory");
+}
+
+// A command cut short by a kill or a power cut made the file 150 records long; the game's
+// journal holds the 120 it had before, and the game's next start will give it those back.
+TEST(SectorFile, AJournalLeftBehindIsReadAsTheGameWillRollItBack) {
+    auto journalOf = [](const std::string& sectors, bool withImage) {
+        const journal::Header header{3, 0x10000};
+        auto head = journal::encodeHeader(header);
+        std::string bytes(head.begin(), head.end());
+        if (withImage) {
+            journal::Image image{3, 1, {}};
+            image.files[journal::kSectorsInImage].assign(sectors.begin(), sectors.end());
+            const auto slot = journal::encodeImage(image);
+            bytes.resize(journal::slotOffset(header, 0));
+            bytes.append(slot.begin(), slot.end());
+        }
+        return bytes;
+    };
+    std::string otherUniverse = fileOf(120);
+    otherUniverse[20 * 9] = 99;  // a warp of sector 9
+    struct Case {
+        const char* what;
+        std::string journal;
+        unsigned missing;
+    };
+    const Case cases[] = {
+        {"its image", journalOf(fileOf(120), true), 81},
+        {"no image", journalOf(fileOf(120), false), 51},
+        {"another universe's", journalOf(otherUniverse, true), 51},
+        {"not whole", journalOf(fileOf(120), true).substr(0, 20), 51},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        TempDir dir;
+        dir.write("SECTORS.DAT", fileOf(150));
+        dir.write(kJournalFile, tc.journal);
+        LoadedSectors loaded = loadSectors(dir.file("SECTORS.DAT"), "SECTORS.DAT");
+        EXPECT_EQ(loaded.missing, tc.missing);
+        EXPECT_EQ(loaded.sectors[100], sample(100));
+        EXPECT_EQ(dir.read("SECTORS.DAT"), fileOf(150));
+        EXPECT_EQ(dir.read(kJournalFile), tc.journal);
+    }
 }
 
 TEST(SectorFile, ShortFileWarningCountsTheMissingRecords) {

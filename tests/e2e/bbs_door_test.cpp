@@ -224,7 +224,13 @@ TEST(BbsDoor, TwoDoorsStartedAtOnceOnlyOnePlays) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(one.waitingToWrite() && two.waitingToWrite());
     EXPECT_EQ(GameLock(game.path()).result(), LockResult::Held);
-    auto whilePlaying = snapshot(game);
+    // The journal is the playing door's, which empties it as it ends.
+    auto gameFiles = [&] {
+        auto files = snapshot(game);
+        std::erase_if(files, [](const auto& f) { return f.first == kJournalFile; });
+        return files;
+    };
+    auto whilePlaying = gameFiles();
 
     one.resumeOutput();
     two.resumeOutput();
@@ -247,7 +253,7 @@ TEST(BbsDoor, TwoDoorsStartedAtOnceOnlyOnePlays) {
     EXPECT_NE(code, exitcode::kStartup);
     EXPECT_NE(code, exitcode::kGameBusy);
     // The refused door changed nothing, and the records are whole.
-    EXPECT_EQ(snapshot(game), whilePlaying);
+    EXPECT_EQ(gameFiles(), whilePlaying);
     EXPECT_TRUE(wholeRecords(game));
 }
 

@@ -108,7 +108,9 @@ class KilledAtAnyMoment : public ::testing::Test {
     }
 
     // After a kill the game keeps its invariants, and the next start-up (of the caller the drop
-    // file names) plays a session to its end.
+    // file names) plays a session to its end. That start-up rolls back what the killed run had
+    // not finished (a record it was adding, say), so its end is held against the state before
+    // the killed run.
     void checkAfterKill(const GameFiles& before, int run) {
         const GameFiles afterKill = GameFiles::read(dir.path());
         EXPECT_EQ(describeBreaches(invariantBreaches(before, afterKill)), "") << "run " << run;
@@ -119,7 +121,7 @@ class KilledAtAnyMoment : public ::testing::Test {
         auto code = next.wait(1000);
         ASSERT_TRUE(code.has_value()) << "the start-up after run " << run << " hung";
         checkOwnEnd(*code);
-        EXPECT_EQ(describeBreaches(invariantBreaches(afterKill, GameFiles::read(dir.path()))), "")
+        EXPECT_EQ(describeBreaches(invariantBreaches(before, GameFiles::read(dir.path()))), "")
             << "after run " << run;
     }
 

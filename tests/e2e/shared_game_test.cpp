@@ -40,10 +40,14 @@ struct Game {
         EXPECT_NE(p.output().find(kPrompt), std::string::npos) << visible(p.output());
         return p;
     }
+    // The game directory's files but the journal, which the node that has the files keeps (and
+    // may still be emptying as its caller's prompt arrives).
     std::vector<std::pair<std::string, std::string>> files() const {
         std::vector<std::pair<std::string, std::string>> out;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            out.emplace_back(e.path().filename().string(), dir.read(e.path().filename().string()));
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = e.path().filename().string();
+            if (name != kJournalFile) out.emplace_back(name, dir.read(name));
+        }
         std::sort(out.begin(), out.end());
         return out;
     }

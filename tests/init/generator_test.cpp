@@ -108,6 +108,7 @@ void playedGame(const TempDir& dir) {
     dir.write(kScoreFile, "scores");
     dir.write(kWinnerFile, "w");
     dir.write("PLYR005.X", "flags");
+    dir.write(kJournalFile, "the old game's journal");
 }
 
 std::map<std::string, std::string> keptGame(const TempDir& dir) {
@@ -129,11 +130,13 @@ TEST(Generator, ReplacesTheOldGameKeepsItAndLeavesOtherFilesAlone) {
     EXPECT_EQ(dir.read(kPortFile).size(), 51u * 63);
     EXPECT_EQ(dir.read(kPlayerFile).find('x'), std::string::npos);
     EXPECT_FALSE(dir.exists(kLogFile));
+    EXPECT_FALSE(dir.exists(kJournalFile));
     EXPECT_EQ(dir.read(kScoreFile), "scores");
     EXPECT_EQ(dir.read(kWinnerFile), "w");
     EXPECT_EQ(dir.read("PLYR005.X"), "flags");
     std::map<std::string, std::string> old;
-    for (const char* name : {kPlayerFile, kSectorFile, kPlanetFile, kPortFile, kLogFile})
+    for (const char* name :
+         {kPlayerFile, kSectorFile, kPlanetFile, kPortFile, kLogFile, kJournalFile})
         old[name] = before.at(name);
     EXPECT_EQ(keptGame(dir), old);
     // Beside the game only the folder: no new file is left under its other name.

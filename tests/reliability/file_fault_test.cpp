@@ -57,6 +57,8 @@ const FaultPass kPasses[] = {
     {"write", kDataWrite | kLogWrite | kFlagCreate | kFlagRemove | kOtherWrite, FaultMode::Refuse},
     {"short write", kDataWrite | kLogWrite | kOtherWrite, FaultMode::Short},
     {"read", kDataRead, FaultMode::Refuse},
+    // A sync that fails stops the session at its next key wait, as a lost line does.
+    {"sync", kSync, FaultMode::Refuse},
 };
 
 // One test per script, so that they run side by side.

@@ -149,6 +149,8 @@ DoorFixture::DoorFixture() {
 }
 
 void DoorFixture::open(bool ansi, bool local, uint16_t today) {
+    // The last session ends as a session does, its work on the files finished.
+    if (door) door->finishWork();
     door = std::make_unique<Door>(platform);
     door->session.today = today;
     door->log.setToday(today);

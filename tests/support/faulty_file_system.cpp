@@ -121,6 +121,14 @@ long FaultyFileSystem::append(Handle h, std::span<const uint8_t> in) {
     return inner_.append(h, in);
 }
 
+bool FaultyFileSystem::sync(Handle h) {
+    return !strike(kSync, "sync " + std::to_string(h)) && inner_.sync(h);
+}
+
+bool FaultyFileSystem::syncDirectory() {
+    return !strike(kSync, "sync directory") && inner_.syncDirectory();
+}
+
 std::optional<FileSystem::Handle> FaultyFileSystem::createReplacement(std::string_view name) {
     if (strike(kOpen, std::string(name))) return std::nullopt;
     auto h = inner_.createReplacement(name);

@@ -20,6 +20,7 @@ enum FileOp : unsigned {
     kOpen = 64,        // an open of any file, or the creation of any but a flag file
     kOtherRead = 128,  // a read of any other file (the drop file)
     kOtherRemove = 256,
+    kSync = 512,  // a sync of any file, or of the directory
 };
 inline constexpr unsigned kGameFileOps = kDataRead | kDataWrite | kLogWrite | kFlagCreate;
 
@@ -62,6 +63,8 @@ class FaultyFileSystem : public FileSystem {
     long append(Handle h, std::span<const uint8_t> in) override;
     std::optional<uint64_t> size(Handle h) override { return inner_.size(h); }
     bool truncate(Handle h, uint64_t size) override { return inner_.truncate(h, size); }
+    bool sync(Handle h) override;
+    bool syncDirectory() override;
     std::optional<Handle> createReplacement(std::string_view name) override;
     // Counted as a write of the file it replaces.
     bool commitReplacement(Handle h) override;
@@ -89,7 +92,7 @@ class FaultyFileSystem : public FileSystem {
     FaultMode mode_ = FaultMode::Refuse;
     long failures_ = 0;
     unsigned firstFailedKind_ = 0;
-    std::array<long, 9> perKind_{};
+    std::array<long, 10> perKind_{};
     std::map<Handle, Kind> handles_;
     std::string lastFailed_;  // the operation last made to fail, until the next one
     bool retried_ = false;

@@ -23,6 +23,9 @@ class MemoryFileSystem : public FileSystem {
     long append(Handle h, std::span<const uint8_t> in) override;
     std::optional<uint64_t> size(Handle h) override;
     bool truncate(Handle h, uint64_t size) override;
+    // Everything written is kept at once: a sync only checks the handle.
+    bool sync(Handle h) override { return find(h) != nullptr; }
+    bool syncDirectory() override { return true; }
     std::optional<Handle> createReplacement(std::string_view name) override;
     bool commitReplacement(Handle h) override;
     void close(Handle h) override;

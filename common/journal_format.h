@@ -1,0 +1,94 @@
+// The journal file ZARN.JNL beside the record files: its byte layout, and how a reader finds the
+// whole image of the four record files that it holds. The game writes it (door/data/journal.h);
+// the warp checker reads the sectors from it when it holds a roll-back.
+//
+// All numbers are little-endian. The file begins with a header of 32 bytes:
+//
+//   0   8  "ZARNJNL1"
+//   8   4  generation: a new one begins whenever the journal is emptied
+//   12  4  slot size in bytes, a multiple of 4096
+//   16  8  checksum of bytes 0-15
+//   24  8  zero
+//
+// and has two slots, at 4096 and at 4096 + slot size. A slot holds one image of the four record
+// files:
+//
+//   0   8  "ZARNIMG1"
+//   8   4  generation (the header's, or the slot is stale)
+//   12  4  sequence number within the generation
+//   16  4  payload length P
+//   20  4  zero
+//   24  P  for ZARN.DAT, SECTORS.DAT, PLANETS.DAT and PORTS.DAT in turn: the length n (4 bytes)
+//          and the file's n bytes
+//   24+P 8 checksum of bytes 0 to 23+P
+//
+// The journal's image is the slot of the header's generation, whole (its checksum right), with
+// the higher sequence number. A header that is not whole makes the journal not whole.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vex::journal {
+
+inline constexpr std::size_t kFileCount = 4;  // ZARN.DAT, SECTORS.DAT, PLANETS.DAT, PORTS.DAT
+inline constexpr std::size_t kSectorsInImage = 1;
+inline constexpr std::size_t kHeaderSize = 32;
+inline constexpr std::size_t kSlotHeadSize = 24;
+inline constexpr uint64_t kSlotsStart = 4096;
+
+struct Header {
+    uint32_t generation = 0;
+    uint32_t slotSize = 0;
+    bool operator==(const Header&) const = default;
+};
+
+using Files = std::array<std::vector<uint8_t>, kFileCount>;
+
+struct Image {
+    uint32_t generation = 0;
+    uint32_t sequence = 0;
+    Files files;
+    bool operator==(const Image&) const = default;
+};
+
+// 64 bits that change with any change of the bytes: how a torn or stale write is told apart.
+uint64_t checksum(std::span<const uint8_t> bytes);
+
+std::array<uint8_t, kHeaderSize> encodeHeader(const Header& header);
+// nullopt unless the bytes begin with a whole header.
+std::optional<Header> decodeHeader(std::span<const uint8_t> bytes);
+
+// The slot's bytes for the image.
+std::vector<uint8_t> encodeImage(const Image& image);
+std::size_t encodedSize(const Files& files);
+// A slot size with room for images of twice these files' size, in whole pages.
+uint32_t slotSizeFor(const Files& files);
+uint64_t slotOffset(const Header& header, int slot);
+
+// Reads `out.size()` bytes at an offset of the journal file: the number read, or -1.
+using ReadAt = std::function<long(uint64_t offset, std::span<uint8_t> out)>;
+
+struct Contents {
+    // The system refused a read: nothing is known of the journal.
+    bool unreadable = false;
+    // nullopt when the file holds no whole header: a journal that is not whole.
+    std::optional<Header> header;
+    // The journal's image, if it has one.
+    std::optional<Image> image;
+    int slot = -1;  // where the image is
+};
+
+Contents readJournal(const ReadAt& read);
+
+// Whether a journal whose image holds `journalSectors` as the sector file belongs to the universe
+// whose sector file holds `fileSectors`: the warps never change in play, so every sector that
+// both hold has the same three warps in both, and both hold sector 1 at least.
+bool sameUniverse(std::span<const uint8_t> journalSectors, std::span<const uint8_t> fileSectors);
+
+}  // namespace vex::journal

@@ -1,0 +1,216 @@
+// The journal that makes each stretch of game work between two waits for the caller one
+// transaction on the record files: after a kill or a power cut the files hold all of it or none.
+#include "door/data/journal.h"
+
+#include <algorithm>
+
+#include "common/file_names.h"
+
+namespace vex {
+
+journal::ReadAt Journal::reader() {
+    return
+        [this](uint64_t offset, std::span<uint8_t> out) { return fs_.read(*handle_, offset, out); };
+}
+
+bool Journal::load(DataFile& f) {
+    if (f.known) return true;
+    if (!f.handle) return false;
+    auto size = fs_.size(*f.handle);
+    if (!size) return false;
+    f.bytes.resize(*size);
+    if (fs_.read(*f.handle, 0, f.bytes) != static_cast<long>(*size)) return false;
+    f.known = true;
+    return true;
+}
+
+bool Journal::loadAll() {
+    return std::all_of(files_.begin(), files_.end(), [this](DataFile& f) { return load(f); });
+}
+
+journal::Files Journal::image() const {
+    journal::Files out;
+    for (std::size_t i = 0; i < files_.size(); ++i) out[i] = files_[i].bytes;
+    return out;
+}
+
+// A failed sync leaves the disk in a state nobody knows (the system may already have dropped the
+// pages it could not write): nothing more is written or committed in this run.
+bool Journal::syncFailed() {
+    broken_ = true;
+    return false;
+}
+
+bool Journal::writeHeader(uint32_t generation, uint32_t slotSize) {
+    const journal::Header header{generation, slotSize};
+    const auto bytes = journal::encodeHeader(header);
+    if (fs_.write(*handle_, 0, bytes) != static_cast<long>(bytes.size())) return false;
+    if (!fs_.sync(*handle_)) return syncFailed();
+    header_ = header;
+    return true;
+}
+
+// The journal file is made on first use, and a new generation begun when the slots are too
+// small; both only while the journal holds no image, which a new header would drop.
+bool Journal::makeRoom(uint32_t slotSize) {
+    if (header_ && header_->slotSize >= slotSize) return true;
+    if (slot_ >= 0) return false;
+    bool made = false;
+    if (!handle_) {
+        handle_ = openOrCreate(fs_, kJournalFile);
+        if (!handle_) return false;
+        made = true;
+    }
+    if (!writeHeader(header_ ? header_->generation + 1 : 1, slotSize)) return false;
+    // A new file's name must last as its contents do.
+    if (made && !fs_.syncDirectory()) return syncFailed();
+    return true;
+}
+
+// The files as they stand now become the journal's image, in the slot that does not hold the
+// last one, so that a write torn by a power cut leaves the last one whole.
+bool Journal::saveImage() {
+    if (!loadAll()) return false;
+    journal::Image next{0, slot_ < 0 ? 1 : sequence_ + 1, image()};
+    if (!makeRoom(journal::slotSizeFor(next.files))) return false;
+    if (journal::encodedSize(next.files) > header_->slotSize) return false;
+    next.generation = header_->generation;
+    const int slot = slot_ < 0 ? 0 : 1 - slot_;
+    const auto bytes = journal::encodeImage(next);
+    if (fs_.write(*handle_, journal::slotOffset(*header_, slot), bytes) !=
+        static_cast<long>(bytes.size()))
+        return false;
+    if (!fs_.sync(*handle_)) return syncFailed();
+    slot_ = slot;
+    sequence_ = next.sequence;
+    return true;
+}
+
+bool Journal::begin() {
+    if (broken_) return false;
+    if (wrote_) return true;
+    if (slot_ < 0 && !saveImage()) return false;
+    wrote_ = true;
+    return true;
+}
+
+void Journal::noteWrite(DataFile& f, uint64_t offset, std::span<const uint8_t> bytes, long put) {
+    if (!f.known) return;
+    if (put != static_cast<long>(bytes.size())) {
+        f.known = false;  // read again when it is needed
+        return;
+    }
+    if (offset + bytes.size() > f.bytes.size()) f.bytes.resize(offset + bytes.size());
+    std::copy(bytes.begin(), bytes.end(), f.bytes.begin() + static_cast<long>(offset));
+}
+
+// A write that leaves the file as it was (a record written back unchanged) needs no image, even
+// when the system stores only part of it.
+bool Journal::changes(DataFile& f, uint64_t offset, std::span<const uint8_t> bytes) {
+    if (!load(f) || offset + bytes.size() > f.bytes.size()) return true;
+    return !std::equal(bytes.begin(), bytes.end(), f.bytes.begin() + static_cast<long>(offset));
+}
+
+long Journal::write(RecordFile which, uint64_t offset, std::span<const uint8_t> bytes) {
+    DataFile& f = files_[index(which)];
+    if (!f.handle || broken_) return -1;
+    if (!wrote_ && !changes(f, offset, bytes)) return fs_.write(*f.handle, offset, bytes);
+    if (!begin()) return -1;
+    const long put = fs_.write(*f.handle, offset, bytes);
+    f.written = true;
+    noteWrite(f, offset, bytes, put);
+    return put;
+}
+
+bool Journal::truncate(RecordFile which, uint64_t size) {
+    DataFile& f = files_[index(which)];
+    if (!f.handle || !begin()) return false;
+    const bool done = fs_.truncate(*f.handle, size);
+    f.written = true;
+    if (done && f.known && size <= f.bytes.size()) {
+        f.bytes.resize(size);
+    } else {
+        f.known = false;
+    }
+    return done;
+}
+
+bool Journal::commit() {
+    if (broken_) return false;
+    if (!wrote_) return true;
+    wrote_ = false;
+    if (saveImage()) return true;
+    // No image could be saved (a full disk, files grown past the slots, a file that cannot be
+    // read): the transaction ends as a journal without images ends, the files synced first.
+    return !broken_ && empty();
+}
+
+bool Journal::empty() {
+    if (broken_) return false;
+    wrote_ = false;
+    if (slot_ < 0) return true;
+    for (DataFile& f : files_) {
+        if (!f.written) continue;
+        if (!fs_.sync(*f.handle)) return syncFailed();
+        f.written = false;
+    }
+    const uint32_t slotSize =
+        std::max(header_->slotSize, loadAll() ? journal::slotSizeFor(image()) : header_->slotSize);
+    if (!writeHeader(header_->generation + 1, slotSize)) {
+        // The old header may still be there, naming the image, which the files now hold anyway.
+        return false;
+    }
+    slot_ = -1;
+    return true;
+}
+
+// A journal that is not whole, or not of this universe, is cut to nothing (never deleted: in the
+// shared game other sessions keep it open).
+bool Journal::discard() {
+    header_.reset();
+    slot_ = -1;
+    auto size = fs_.size(*handle_);
+    return size && (*size == 0 || fs_.truncate(*handle_, 0));
+}
+
+bool Journal::recover() {
+    // What could not be rolled back is left to the next session: nothing is written meanwhile.
+    if (!rollBack()) broken_ = true;
+    return !broken_;
+}
+
+bool Journal::rollBack() {
+    wrote_ = false;
+    slot_ = -1;
+    header_.reset();
+    for (DataFile& f : files_) f.known = false;
+    if (!handle_) handle_ = fs_.open(kJournalFile, true);
+    if (!handle_) return true;
+    journal::Contents found = journal::readJournal(reader());
+    if (found.unreadable) return false;
+    if (!found.header) return discard();
+    header_ = found.header;
+    if (!found.image) return true;
+    const journal::Image& image = *found.image;
+    if (!loadAll()) return false;
+    if (!journal::sameUniverse(image.files[index(RecordFile::Sector)],
+                               files_[index(RecordFile::Sector)].bytes))
+        return discard();
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        DataFile& f = files_[i];
+        const std::vector<uint8_t>& was = image.files[i];
+        if (f.bytes == was) continue;
+        // Left as it is when it cannot be given back: the next session tries again.
+        f.known = false;
+        if (fs_.write(*f.handle, 0, was) != static_cast<long>(was.size())) return false;
+        if (f.bytes.size() > was.size() && !fs_.truncate(*f.handle, was.size())) return false;
+        f.written = true;
+        f.bytes = was;
+        f.known = true;
+    }
+    slot_ = found.slot;
+    sequence_ = image.sequence;
+    return true;
+}
+
+}  // namespace vex

@@ -1,0 +1,89 @@
+// The journal that makes each stretch of game work between two waits for the caller one
+// transaction on the record files: after a kill or a power cut the files hold all of it or none.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "common/journal_format.h"
+#include "door/data/record_store.h"
+#include "door/platform/platform.h"
+
+namespace vex {
+
+// ZARN.JNL keeps a synced image of the four record files as they were when the transaction in
+// progress began, taken from a copy of them in memory. A transaction that writes begins from the
+// image the last one left (or, with an empty journal, saves one first); it ends by saving an image
+// of the files as they are then in the other slot, and syncing it: one sync for a transaction
+// that wrote, none for one that did not. Emptying the journal ends the transaction too: it syncs
+// the record files written since it was last empty and then begins a new generation. A journal
+// found at start-up, or when the shared game's files are taken, whose image differs from the
+// files is rolled back: the files are made what the image holds. Every call is made with the
+// game's files held.
+class Journal {
+  public:
+    explicit Journal(FileSystem& fs) : fs_(fs) {}
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    void attach(RecordFile f, FileSystem::Handle h) { files_[index(f)].handle = h; }
+
+    // Rolls back a transaction left unfinished (by a session that was killed, or a machine that
+    // lost its power), before anything else reads the files. A journal that is not whole is
+    // emptied, and so is one of another universe (its warps are not the sector file's), without
+    // touching the files. False when the files or the journal cannot be read, or the files
+    // cannot be given back what the journal holds: the game cannot go on safely.
+    bool recover();
+
+    // The record store's writes and cuts of the record files. The first write of a transaction
+    // that changes a file, into an empty journal, saves the files' image first, and fails
+    // without writing when it cannot; otherwise each is the file system's own, failing as it
+    // does.
+    long write(RecordFile f, uint64_t offset, std::span<const uint8_t> bytes);
+    bool truncate(RecordFile f, uint64_t size);
+
+    // Ends the transaction: when it wrote, its image is saved and synced (or, when that cannot
+    // be done, the journal is emptied). False once a sync has failed: what the disk holds is not
+    // known, the game must not go on, and the next session rolls back to the last image.
+    bool commit();
+    // Ends the transaction and leaves the journal empty, the record files synced.
+    bool empty();
+
+    // Whether a transaction has written since it began.
+    bool writing() const { return wrote_; }
+
+  private:
+    struct DataFile {
+        std::optional<FileSystem::Handle> handle;
+        std::vector<uint8_t> bytes;  // what the file holds, when `known`
+        bool known = false;
+        bool written = false;  // since the journal was last empty: to be synced when it is
+    };
+    static std::size_t index(RecordFile f) { return static_cast<std::size_t>(f) - 1; }
+    bool rollBack();
+    bool begin();
+    bool load(DataFile& f);
+    bool loadAll();
+    bool changes(DataFile& f, uint64_t offset, std::span<const uint8_t> bytes);
+    void noteWrite(DataFile& f, uint64_t offset, std::span<const uint8_t> bytes, long put);
+    bool saveImage();
+    bool makeRoom(uint32_t slotSize);
+    bool writeHeader(uint32_t generation, uint32_t slotSize);
+    bool discard();
+    journal::Files image() const;
+    journal::ReadAt reader();
+    bool syncFailed();
+
+    FileSystem& fs_;
+    std::array<DataFile, journal::kFileCount> files_{};
+    std::optional<FileSystem::Handle> handle_;  // the journal, once it was found or made
+    std::optional<journal::Header> header_;
+    int slot_ = -1;  // the slot with the image the transaction began from; -1: the journal is empty
+    uint32_t sequence_ = 0;
+    bool wrote_ = false;
+    bool broken_ = false;
+};
+
+}  // namespace vex

@@ -1,0 +1,244 @@
+// The journal: a transaction's writes reach the record files all together or not at all, after
+// any end of the session that wrote them, and a journal is only ever applied to its own universe.
+#include "door/data/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "common/file_names.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/memory_file_system.h"
+
+namespace vex {
+namespace {
+
+using test::FaultyFileSystem;
+using test::MemoryFileSystem;
+
+constexpr std::array<std::pair<const char*, RecordFile>, 4> kFiles = {{
+    {kPlayerFile, RecordFile::Player},
+    {kSectorFile, RecordFile::Sector},
+    {kPlanetFile, RecordFile::Planet},
+    {kPortFile, RecordFile::Port},
+}};
+
+std::span<const uint8_t> bytes(const std::string& s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+// The four record files in memory, each session of the game a Journal on handles of its own.
+struct Game {
+    MemoryFileSystem memory;
+    FileSystem* fs = &memory;
+
+    Game() {
+        memory.put(kPlayerFile, std::string(4 * 92, 'p'));
+        std::string sectors;
+        for (int s = 0; s <= 200; ++s) {
+            sectors += std::string(6, static_cast<char>('A' + s % 26));  // the warps
+            sectors += std::string(14, 's');
+        }
+        memory.put(kSectorFile, sectors);
+        memory.put(kPlanetFile, std::string(14 * 62, 'l'));
+        memory.put(kPortFile, std::string(51 * 63, 'o'));
+    }
+
+    // A new session: the last one's handles are gone with its process.
+    std::unique_ptr<Journal> session(bool recover = true) {
+        memory.closeAll();
+        auto j = std::make_unique<Journal>(*fs);
+        for (const auto& [name, which] : kFiles) j->attach(which, *fs->open(name, true));
+        if (recover) {
+            EXPECT_TRUE(j->recover());
+        }
+        return j;
+    }
+    std::array<std::string, 4> files() const {
+        std::array<std::string, 4> out;
+        for (std::size_t i = 0; i < kFiles.size(); ++i) out[i] = *memory.contents(kFiles[i].first);
+        return out;
+    }
+};
+
+// Where two sets of the files differ ("" when they do not), short enough for a failure message.
+std::string differences(const std::array<std::string, 4>& a, const std::array<std::string, 4>& b) {
+    std::string out;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        std::size_t at = 0;
+        while (at < a[i].size() && at < b[i].size() && a[i][at] == b[i][at]) ++at;
+        out += std::string(kFiles[i].first) + " from byte " + std::to_string(at) + " (lengths " +
+               std::to_string(a[i].size()) + ", " + std::to_string(b[i].size()) + "); ";
+    }
+    return out;
+}
+
+// A purchase: the player record written, then the port's, then a new record appended.
+void purchase(Journal& j, char mark) {
+    EXPECT_EQ(j.write(RecordFile::Player, 4 * 92 - 92, bytes(std::string(92, mark))), 92);
+    EXPECT_EQ(j.write(RecordFile::Port, 63, bytes(std::string(63, mark))), 63);
+    EXPECT_EQ(j.write(RecordFile::Planet, 14 * 62, bytes(std::string(62, mark))), 62);
+}
+
+TEST(Journal, ASessionEndedMidTransactionIsRolledBackToWhereItBegan) {
+    Game g;
+    const auto before = g.files();
+    {
+        auto j = g.session();
+        purchase(*j, '1');  // and the session dies
+    }
+    g.session();
+    EXPECT_EQ(differences(g.files(), before), "");
+
+    // A transaction committed stays; the next one, unfinished, goes back to it.
+    std::array<std::string, 4> afterFirst;
+    {
+        auto j = g.session();
+        purchase(*j, '1');
+        EXPECT_TRUE(j->commit());
+        afterFirst = g.files();
+        purchase(*j, '2');
+        EXPECT_TRUE(j->write(RecordFile::Player, 0, bytes(std::string(92, '2'))));
+        EXPECT_TRUE(j->commit());
+        purchase(*j, '3');
+    }
+    EXPECT_NE(differences(afterFirst, before), "");
+    auto j = g.session();
+    const auto afterSecond = g.files();
+    EXPECT_EQ(afterSecond[0].substr(0, 92), std::string(92, '2'));
+    EXPECT_EQ(afterSecond[2].size(), 15u * 62);  // the appended record, once
+    // Emptied at the session's end: nothing left to roll back, and the files as they were.
+    purchase(*j, '4');
+    EXPECT_TRUE(j->commit());
+    const auto last = g.files();
+    EXPECT_TRUE(j->empty());
+    g.session();
+    EXPECT_EQ(differences(g.files(), last), "");
+}
+
+TEST(Journal, ATornImageLeavesTheOneBeforeIt) {
+    Game g;
+    std::array<std::string, 4> committed;
+    {
+        auto j = g.session();
+        purchase(*j, '1');
+        EXPECT_TRUE(j->commit());
+        committed = g.files();
+        purchase(*j, '2');
+        EXPECT_TRUE(j->commit());
+    }
+    // A power cut tore the last image: the undo image went to the first slot, the first end's
+    // to the second, and the second end's to the first again.
+    std::string journal = *g.memory.contents(kJournalFile);
+    ASSERT_GT(journal.size(), 4096u + 65536u);
+    journal[4096 + 100] ^= 1;
+    g.memory.put(kJournalFile, journal);
+    g.session();
+    EXPECT_EQ(differences(g.files(), committed), "");
+}
+
+TEST(Journal, AJournalNotWholeOrOfAnotherUniverseIsEmptiedAndTheFilesKept) {
+    struct Case {
+        const char* what;
+        std::function<void(Game&)> meanwhile;
+    };
+    const Case cases[] = {
+        {"header damaged",
+         [](Game& g) {
+             std::string journal = *g.memory.contents(kJournalFile);
+             journal[3] = 'x';
+             g.memory.put(kJournalFile, journal);
+         }},
+        {"a new universe",
+         [](Game& g) {
+             std::string sectors = *g.memory.contents(kSectorFile);
+             sectors[20 * 7 + 2] = '!';  // a warp of sector 7
+             g.memory.put(kSectorFile, sectors);
+         }},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        Game g;
+        {
+            auto j = g.session();
+            purchase(*j, '1');
+        }
+        tc.meanwhile(g);
+        const auto found = g.files();
+        g.session();
+        EXPECT_EQ(differences(g.files(), found), "");
+        EXPECT_EQ(g.memory.contents(kJournalFile), "");
+    }
+}
+
+TEST(Journal, AWriteIsRefusedWhenItsImageCannotBeSaved) {
+    struct Case {
+        const char* what;
+        unsigned kind;
+        long nth;
+    };
+    const Case cases[] = {{"header not written", test::kOtherWrite, 1},
+                          {"image not written", test::kOtherWrite, 2},
+                          {"header not synced", test::kSync, 1},
+                          // The first read finds whether the write changes the port file.
+                          {"files not read", test::kDataRead, 2}};
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        Game g;
+        FaultyFileSystem faulty(g.memory, tc.kind);
+        g.fs = &faulty;
+        const auto before = g.files();
+        auto j = g.session(false);
+        faulty.failAt(tc.nth);
+        EXPECT_EQ(j->write(RecordFile::Port, 63, bytes(std::string(63, 'x'))), -1);
+        EXPECT_EQ(differences(g.files(), before), "");
+        // A failed sync leaves nothing known: no further write, no commit.
+        const bool broken = tc.kind == test::kSync;
+        EXPECT_EQ(j->write(RecordFile::Port, 63, bytes(std::string(63, 'x'))), broken ? -1 : 63);
+        EXPECT_EQ(j->commit(), !broken);
+    }
+}
+
+// What a failed sync stored is not known: the next session finds the transaction whole or not
+// at all, and this one writes nothing more.
+TEST(Journal, AFailedSyncAtTheEndStopsAllFurtherWork) {
+    Game g;
+    FaultyFileSystem faulty(g.memory, test::kSync);
+    g.fs = &faulty;
+    const auto before = g.files();
+    std::array<std::string, 4> after;
+    {
+        auto j = g.session();
+        purchase(*j, '1');
+        after = g.files();
+        faulty.failAt(1);  // the image of the end
+        EXPECT_FALSE(j->commit());
+        EXPECT_EQ(j->write(RecordFile::Port, 0, bytes(std::string(63, 'x'))), -1);
+        EXPECT_FALSE(j->empty());
+        EXPECT_EQ(differences(g.files(), after), "");
+    }
+    g.session();
+    EXPECT_TRUE(differences(g.files(), before).empty() || differences(g.files(), after).empty());
+}
+
+TEST(Journal, FilesGrownPastTheSlotsBeginANewGeneration) {
+    Game g;
+    std::array<std::string, 4> committed;
+    {
+        auto j = g.session();
+        purchase(*j, '1');
+        EXPECT_TRUE(j->commit());
+        // Asteroids past the room of the slots (64 KiB, for images of up to 32 KiB).
+        for (uint64_t n = 15; n < 600; ++n)
+            EXPECT_EQ(j->write(RecordFile::Planet, n * 62, bytes(std::string(62, 'a'))), 62);
+        EXPECT_TRUE(j->commit());
+        committed = g.files();
+        purchase(*j, '2');
+    }
+    g.session();
+    EXPECT_EQ(differences(g.files(), committed), "");
+}
+
+}  // namespace
+}  // namespace vex
