@@ -31,121 +31,20 @@
 #include <utility>
 #include <vector>
 
+#include "bench/host_bench_support.h"
 #include "tests/support/proc_stats.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace vex::bench;
 
 using vex::test::cpuSeconds;
 using vex::test::openDescriptors;
 using vex::test::peakResidentKb;
 using vex::test::residentKb;
 
-struct Host {
-    pid_t pid = -1;
-    int port = 0;
-    int sshPort = 0;
-    int webPort = 0;
-    std::string log;  // the file its standard error goes to
-};
-
-const char kPassword[] = "bench password";
-
 // The page's files, as the optimised build gathers them.
-const std::string kPage = std::string(VEX_BIN_DIR) + "/../share/vexmoor/web";
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The port that follows mark in the log; 0 when it is not there.
-int portAfter(const std::string& log, const std::string& mark) {
-    std::size_t at = log.find(mark);
-    return at == std::string::npos ? 0 : std::atoi(log.c_str() + at + mark.size());
-}
-
-// A zarnhost on a free port serving game with door, and the options in extra.
-Host startHost(const std::string& door, const std::string& game,
-               std::vector<std::string> extra = {}) {
-    auto given = [&](const char* option) {
-        return std::find(extra.begin(), extra.end(), option) != extra.end();
-    };
-    const bool ssh = given("--ssh"), web = given("--web");
-    Host h;
-    h.log = game + "/host.log";
-    std::string host = std::string(VEX_BIN_DIR) + "/zarnhost";
-    std::vector<std::string> args = {host, "--port", "0", "--game", game, "--door", door};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    h.pid = fork();
-    if (h.pid == 0) {
-        int fd = open(h.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        dup2(fd, STDERR_FILENO);
-        execv(host.c_str(), argv.data());
-        _exit(127);
-    }
-    std::string log;
-    // The line the host logs last at its start.
-    const std::string last = web   ? "web page on "
-                             : ssh ? "listening for ssh on 127.0.0.1:"
-                                   : "listening on 127.0.0.1:";
-    for (int i = 0; i < 500 && log.find('\n', log.find(last)) == std::string::npos; ++i) {
-        usleep(10000);
-        log = fileText(h.log);
-    }
-    h.port = portAfter(log, "listening on 127.0.0.1:");
-    h.sshPort = portAfter(log, "listening for ssh on 127.0.0.1:");
-    h.webPort = portAfter(log, "web page on http://127.0.0.1:");
-    if (h.port == 0 || (ssh && h.sshPort == 0) || (web && h.webPort == 0)) {
-        std::fprintf(stderr, "zarnhost did not start: %s\n", log.c_str());
-        std::exit(1);
-    }
-    return h;
-}
-
-void stopHost(const Host& host) {
-    kill(host.pid, SIGTERM);
-    waitpid(host.pid, nullptr, 0);
-}
-
-// A connection from the loopback address from (any when empty).
-int connectTo(int port, const std::string& from = "") {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (!from.empty()) {
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) std::exit(1);
-    int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return fd;
-}
-
-// Reads (a socket or a pipe) until the received text holds what; the number of reads it took.
-int readUntil(int fd, std::string& got, const std::string& what) {
-    int calls = 0;
-    char buf[65536];
-    while (got.find(what) == std::string::npos) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) {
-            std::fprintf(stderr, "connection ended waiting for %s\n", what.c_str());
-            std::exit(1);
-        }
-        ++calls;
-        got.append(buf, static_cast<std::size_t>(n));
-    }
-    return calls;
-}
+const std::string kPage = kBin + "/../share/vexmoor/web";
 
 unsigned dataSegmentsIn(int fd) {
     tcp_info info{};
@@ -154,80 +53,8 @@ unsigned dataSegmentsIn(int fd) {
     return info.tcpi_data_segs_in;
 }
 
-double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
 void sendText(int fd, const std::string& text) {
     send(fd, text.data(), text.size(), 0);
-}
-
-void printTimes(const char* what, std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    std::printf("%s (%zu): median %.3f ms, 99th percentile %.3f ms, worst %.3f ms\n", what,
-                times.size(), times[times.size() / 2], times[times.size() * 99 / 100],
-                times.back());
-}
-
-// The caller's side of a connection: telnet bytes as they are, or, on the web page's
-// WebSocket, each send in one masked binary frame (the host's frames come back unmasked, a
-// key's echo as the three bytes 82h 01h key).
-struct Line {
-    int fd;
-    bool web = false;
-
-    void send(const std::string& keys) const {
-        std::string bytes = keys;
-        if (web) {
-            const char mask[4] = {0x11, 0x22, 0x33, 0x44};
-            bytes =
-                std::string("\x82") + static_cast<char>(0x80 | keys.size()) + std::string(mask, 4);
-            for (std::size_t i = 0; i < keys.size(); ++i) bytes += keys[i] ^ mask[i % 4];
-        }
-        ::send(fd, bytes.data(), bytes.size(), 0);
-    }
-    void readUntil(std::string& got, const std::string& what) const { ::readUntil(fd, got, what); }
-    std::string echoOf(char key) const {
-        return web ? std::string("\x82\x01") + key : std::string(1, key);
-    }
-};
-
-Line openWeb(int port) {
-    int fd = connectTo(port);
-    std::string host = "127.0.0.1:" + std::to_string(port);
-    std::string request = "GET /play HTTP/1.1\r\nHost: " + host +
-                          "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                          "Sec-WebSocket-Version: 13\r\nOrigin: http://" +
-                          host + "\r\nSec-WebSocket-Protocol: vexmoor\r\n\r\n";
-    ::send(fd, request.data(), request.size(), 0);
-    std::string got;
-    readUntil(fd, got, "\r\n\r\n");
-    if (got.rfind("HTTP/1.1 101 ", 0) != 0) {
-        std::fprintf(stderr, "no WebSocket: %s\n", got.c_str());
-        std::exit(1);
-    }
-    return {fd, true};
-}
-
-// Logs in over the line as Bench Mark (or Bench and the last name given), making the account
-// the first time; the time the password check took (from the password's line end to the colour
-// question), in milliseconds.
-double logIn(const Line& line, const std::string& last = "Mark") {
-    const std::string password = std::string(kPassword) + "\r\n";
-    std::string got;
-    line.readUntil(got, "first name? ");
-    line.send("Bench\r\n" + last + "\r\n");
-    line.readUntil(got, "assword: ");
-    bool fresh = got.find("New password: ") != std::string::npos;
-    line.send(password);
-    if (fresh) {
-        line.readUntil(got, "again: ");
-        line.send(password);
-    }
-    auto start = Clock::now();
-    line.readUntil(got, "(Y/N)? ");
-    return ms(Clock::now() - start);
 }
 
 // Answers the colour question, then times 2000 round trips of single keys through the echo door
@@ -237,22 +64,12 @@ void timeKeys(Caller& caller, const std::string& over) {
     caller.send("y");
     std::string got;
     caller.readUntil(got, "Y\r\n");
-    std::vector<double> times;
-    for (int i = 0; i < 2000; ++i) {
-        const char key = static_cast<char>('a' + i % 26);
-        const std::string keys(1, key), echo = caller.echoOf(key);
-        std::string back;
-        auto start = Clock::now();
-        caller.send(keys);
-        caller.readUntil(back, echo);
-        times.push_back(ms(Clock::now() - start));
-    }
     printTimes(("key round trip over " + over + " through zarnhost and a door, keys").c_str(),
-               times);
+               keyTimes(caller, 2000));
 }
 
 void benchRelay(const std::string& game) {
-    Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game, {"--web", "0"});
+    Host host = startHost(kEchoDoor, game, {"--web", "0"});
     Line telnet{connectTo(host.port)};
     logIn(telnet);
     timeKeys(telnet, "telnet");
@@ -299,59 +116,6 @@ void benchRelay(const std::string& game) {
     stopHost(host);
 }
 
-// An ssh caller by libssh's client: the times to the end of the key exchange, to the end of
-// the password check, and to the host's first question.
-struct SshCaller {
-    ssh_session session = ssh_new();
-    ssh_channel channel = nullptr;
-    double keyExchange = 0, password = 0, question = 0;
-
-    explicit SshCaller(int port) {
-        int no = 0, yes = 1;
-        ssh_options_set(session, SSH_OPTIONS_HOST, "127.0.0.1");
-        ssh_options_set(session, SSH_OPTIONS_PORT, &port);
-        ssh_options_set(session, SSH_OPTIONS_USER, "Bench Mark");
-        ssh_options_set(session, SSH_OPTIONS_PROCESS_CONFIG, &no);
-        // Keys go out at once, as an interactive client sends them (OpenSSH does the same).
-        ssh_options_set(session, SSH_OPTIONS_NODELAY, &yes);
-        auto start = Clock::now();
-        if (ssh_connect(session) != SSH_OK) fail("ssh_connect");
-        keyExchange = ms(Clock::now() - start);
-        if (ssh_userauth_password(session, nullptr, kPassword) != SSH_AUTH_SUCCESS)
-            fail("ssh_userauth_password");
-        password = ms(Clock::now() - start);
-        channel = ssh_channel_new(session);
-        if (ssh_channel_open_session(channel) != SSH_OK ||
-            ssh_channel_request_pty_size(channel, "xterm", 80, 24) != SSH_OK ||
-            ssh_channel_request_shell(channel) != SSH_OK)
-            fail("the shell");
-        std::string got;
-        readUntil(got, "(Y/N)? ");
-        question = ms(Clock::now() - start);
-    }
-    ~SshCaller() {
-        ssh_channel_free(channel);
-        ssh_disconnect(session);
-        ssh_free(session);
-    }
-    [[noreturn]] void fail(const char* what) {
-        std::fprintf(stderr, "%s failed: %s\n", what, ssh_get_error(session));
-        std::exit(1);
-    }
-    void send(const std::string& keys) {
-        ssh_channel_write(channel, keys.data(), static_cast<uint32_t>(keys.size()));
-    }
-    std::string echoOf(char key) const { return std::string(1, key); }
-    void readUntil(std::string& got, const std::string& what) {
-        char buf[65536];
-        while (got.find(what) == std::string::npos) {
-            int n = ssh_channel_read(channel, buf, sizeof buf, 0);
-            if (n <= 0) fail("reading the screen");
-            got.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-};
-
 // The same wait with the OpenSSH client, started as a caller starts it, the password from an
 // askpass program.
 double openSshSetUp(int port, const std::string& askpass) {
@@ -385,10 +149,10 @@ double openSshSetUp(int port, const std::string& askpass) {
 }
 
 void benchSsh(const std::string& game) {
-    Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game, {"--ssh", "0"});
+    Host host = startHost(kEchoDoor, game, {"--ssh", "0"});
     std::vector<double> exchanges, passwords, questions, openSsh;
     for (int i = 0; i < 20; ++i) {
-        SshCaller caller(host.sshPort);
+        SshCaller caller(host.sshPort, "Bench Mark", "(Y/N)? ");
         exchanges.push_back(caller.keyExchange);
         passwords.push_back(caller.password);
         questions.push_back(caller.question);
@@ -405,7 +169,7 @@ void benchSsh(const std::string& game) {
     printTimes("ssh set-up by OpenSSH's client, from its start to the first question, runs",
                openSsh);
 
-    SshCaller caller(host.sshPort);
+    SshCaller caller(host.sshPort, "Bench Mark", "(Y/N)? ");
     timeKeys(caller, "ssh");
     caller.send("Q");
     stopHost(host);
@@ -413,7 +177,7 @@ void benchSsh(const std::string& game) {
 
 // Everything the page loads, fetched from the host: each of its files, and the sum.
 void benchPage(const std::string& game) {
-    Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game, {"--web", "0"});
+    Host host = startHost(kEchoDoor, game, {"--web", "0"});
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(kPage))
         files.push_back(entry.path().filename().string());
@@ -445,11 +209,12 @@ void benchPage(const std::string& game) {
 }
 
 void benchGameStart(const std::string& game) {
-    Host host = startHost(std::string(VEX_BIN_DIR) + "/zarn", game);
+    Host host = startHost(kBin + "/zarn", game);
     std::vector<double> times;
     for (int i = 0; i < 20; ++i) {
         int fd = connectTo(host.port);
-        logIn(Line{fd});
+        Line line{fd};
+        logIn(line);
         std::string got;
         auto start = Clock::now();
         send(fd, "y", 1, 0);
@@ -463,11 +228,12 @@ void benchGameStart(const std::string& game) {
 }
 
 void benchLogins(const std::string& game) {
-    Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game);
+    Host host = startHost(kEchoDoor, game);
     std::vector<double> times;
     for (int i = 0; i < 11; ++i) {
         int fd = connectTo(host.port);
-        double t = logIn(Line{fd});
+        Line line{fd};
+        double t = logIn(line);
         if (i > 0) times.push_back(t);  // the first makes the account
         close(fd);
     }
@@ -481,7 +247,7 @@ void benchLogins(const std::string& game) {
 
 // 200 connections at once, five from each of forty loopback addresses, held for a second.
 void benchLoad(const std::string& game) {
-    Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game);
+    Host host = startHost(kEchoDoor, game);
     usleep(200000);
     long rssBefore = residentKb(host.pid);
     int fdsBefore = openDescriptors(host.pid);
@@ -511,7 +277,7 @@ void benchLoad(const std::string& game) {
 
 // 20 connections held against a host limited to 16 descriptors, for five seconds.
 void benchOutOfDescriptors(const std::string& game) {
-    Host host = startHost(std::string(VEX_BIN_DIR) + "/echo_door", game);
+    Host host = startHost(kEchoDoor, game);
     rlimit sixteen{16, 16};
     prlimit(host.pid, RLIMIT_NOFILE, &sixteen, nullptr);
     std::size_t logBefore = fileText(host.log).size();
@@ -553,12 +319,13 @@ void benchSharedCallers() {
     const std::string init = "cd " + game + " && " + VEX_BIN_DIR + "/zarninit >/dev/null";
     if (std::system(init.c_str()) != 0) std::exit(1);
     const int busy = 4;
-    Host host = startHost(std::string(VEX_BIN_DIR) + "/zarn", game, {"--shared"});
+    Host host = startHost(kBin + "/zarn", game, {"--shared"});
     std::vector<int> callers;
     for (int n = 0; n <= busy; ++n) {
         // Each from an address of its own, as the limits per address allow.
         int fd = connectTo(host.port, "127.0.3." + std::to_string(n + 1));
-        logIn(Line{fd}, "Caller" + std::to_string(n));
+        Line line{fd};
+        logIn(line, "Caller" + std::to_string(n));
         sendText(fd, "n");
         // A new player: an alias, the welcome, and no lottery, each when the game asks.
         const std::pair<const char*, std::string> steps[] = {

@@ -4,31 +4,30 @@
 // command sent as soon as the last one is answered. Measured are the key-to-screen latency of
 // the first node (from the key to the whole answer up to the next prompt), median and 99th
 // percentile, and, inside the doors, the longest wait for another node's command and the longest
-// command.
+// command. Then 8 and 32 nodes of callers who think as people do, 1 to 5 seconds at every question
+// and half a second to 2 at the prompt: the key-to-screen latency of every answer, at the prompt
+// and at the questions, and the longest wait for the files.
 //
-//   shared_bench [samples]   (300 key presses per load unless given)
+//   shared_bench [samples] [seconds]   (300 key presses per busy load, 45 seconds of thinking
+//                                       players, unless given)
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "bench/shared_nodes.h"
+#include "bench/thinking_players.h"
 
 namespace {
 
+using namespace vex::bench;
 using vex::test::ChildProcess;
-using Clock = std::chrono::steady_clock;
-using Ms = std::chrono::duration<double, std::milli>;
 
-const std::string kBin = VEX_BIN_DIR;
-const std::string kPrompt = "Command? (?=Help): ";
 bool allPassed = true;
 
 void verdict(const std::string& what, bool pass, const std::string& figure) {
@@ -36,72 +35,14 @@ void verdict(const std::string& what, bool pass, const std::string& figure) {
     allPassed = allPassed && pass;
 }
 
-std::string fmt(const char* f, double a, double b = 0) {
+std::string fmt(const char* f, double a, double b = 0, double c = 0) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, f, a, b);
+    std::snprintf(buf, sizeof buf, f, a, b, c);
     return buf;
 }
 
-// Reads until the output after `from` holds the marker; false when the door ended or stalled.
-bool readPast(ChildProcess& p, std::size_t from, const std::string& marker, int timeoutMs = 10000) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (p.output().find(marker, from) == std::string::npos) {
-        if (Clock::now() > deadline || p.wait(0)) return false;
-        p.readSome(50);
-    }
-    return true;
-}
-
-// One node: its own drop-file directory, its door (the timed game), and its report file.
-struct Node {
-    std::string dir;
-    std::unique_ptr<ChildProcess> door;
-
-    Node(const std::string& game, int number) {
-        dir = game + "/node" + std::to_string(number);
-        std::filesystem::create_directory(dir);
-        std::ofstream(dir + "/DORINFO1.DEF", std::ios::binary)
-            << "BENCH BBS\r\nSYSOP\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nNode\r\nCaller"
-            << number << "\r\nTOWN\r\n1\r\n100\r\n30\r\n";
-        door = std::make_unique<ChildProcess>(
-            ChildProcess::Options{.program = kBin + "/shared_probe",
-                                  .directory = game,
-                                  .arguments = {dir + "/report", "--shared", dir}});
-    }
-    // Answers the new player's questions until the command prompt.
-    bool logIn(int number) {
-        const struct {
-            const char* ask;
-            std::string answer;
-        } steps[] = {{"use in the game? ", "Node" + std::to_string(number) + "\r"},
-                     {"<-- Use this? ", "Y"},
-                     {"continue: ", "\r"},
-                     {"10 credits? ", "N"}};
-        std::size_t from = 0;
-        for (;;) {
-            door->readSome(100);
-            const std::string& out = door->output();
-            if (out.find(kPrompt, from) != std::string::npos) return true;
-            if (door->wait(0)) return false;
-            for (const auto& s : steps) {
-                if (out.size() > from && out.ends_with(s.ask)) {
-                    from = out.size();
-                    door->send(s.answer);
-                }
-            }
-        }
-    }
-    // The longest wait, the longest command (microseconds) and the number of commands.
-    std::vector<long long> report() const {
-        std::ifstream in(dir + "/report");
-        std::vector<long long> v(3, 0);
-        in >> v[0] >> v[1] >> v[2];
-        return v;
-    }
-};
-
 // A node playing until told to stop, with pauses of 10 to 40 ms between its commands when paced.
-void playBusily(Node& node, const std::atomic<bool>& stop, unsigned seed, bool paced) {
+void playBusily(BenchNode& node, const std::atomic<bool>& stop, unsigned seed, bool paced) {
     const char* commands[] = {"N", "S", "\r"};
     std::mt19937 random(seed);
     while (!stop) {
@@ -113,17 +54,14 @@ void playBusily(Node& node, const std::atomic<bool>& stop, unsigned seed, bool p
 }
 
 void underLoad(int busy, int samples, bool paced) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vexshared-XXXXXX").string();
-    const std::string game = mkdtemp(tmpl.data()) ? tmpl : ".";
-    ChildProcess init({.program = kBin + "/zarninit", .directory = game});
-    init.readToEnd(30000);
-    if (init.wait(30000) != 0) {
+    BenchGame game;
+    if (!game.made()) {
         verdict("zarninit makes a universe", false, "failed");
         return;
     }
-    std::vector<std::unique_ptr<Node>> nodes;
+    std::vector<std::unique_ptr<BenchNode>> nodes;
     for (int n = 0; n <= busy; ++n) {
-        nodes.push_back(std::make_unique<Node>(game, n));
+        nodes.push_back(std::make_unique<BenchNode>(game.dir(), n));
         if (!nodes.back()->logIn(n)) {
             verdict("node " + std::to_string(n) + " reaches the command prompt", false, "no");
             return;
@@ -148,19 +86,15 @@ void underLoad(int busy, int samples, bool paced) {
     }
     stop = true;
     for (std::thread& t : players) t.join();
-    long long longestWait = 0, longestCommand = 0, commands = 0;
+    ProbeReport worst;
+    long long commands = 0;
     for (auto& n : nodes) {
-        n->door->send("QY");
-        n->door->hangUp();
-        n->door->readToEnd(10000);
-        n->door->wait(5000);
-        const auto r = n->report();
-        longestWait = std::max(longestWait, r[0]);
-        longestCommand = std::max(longestCommand, r[1]);
-        commands += r[2];
+        n->leave();
+        const ProbeReport r = n->report();
+        worst.longestWait = std::max(worst.longestWait, r.longestWait);
+        worst.longestHold = std::max(worst.longestHold, r.longestHold);
+        commands += r.releases;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(game, ec);
 
     const std::string load =
         std::to_string(busy) + (paced ? " busy" : " flat-out") + " node" + (busy == 1 ? "" : "s");
@@ -169,10 +103,10 @@ void underLoad(int busy, int samples, bool paced) {
         return;
     }
     std::sort(ms.begin(), ms.end());
-    const double median = ms[ms.size() / 2];
-    const double p99 = ms[ms.size() * 99 / 100];
-    const std::string waits = fmt("%.2f / %.2f ms", static_cast<double>(longestWait) / 1000.0,
-                                  static_cast<double>(longestCommand) / 1000.0);
+    const double median = percentile(ms, 50);
+    const double p99 = percentile(ms, 99);
+    const std::string waits = fmt("%.2f / %.2f ms", static_cast<double>(worst.longestWait) / 1000.0,
+                                  static_cast<double>(worst.longestHold) / 1000.0);
     if (!paced) {
         // Every node wants the files all the time: a wait is that of everyone in line before.
         std::printf("  %-58s %s\n", (load + ": Enter, median / 99th percentile").c_str(),
@@ -190,7 +124,36 @@ void underLoad(int busy, int samples, bool paced) {
     constexpr long long kHandOverUs = 100;
     verdict(load + ": longest lock wait / longest command (" + std::to_string(commands) +
                 " commands, limit " + std::to_string(busy) + " in line)",
-            longestWait <= busy * (longestCommand + kHandOverUs), waits);
+            worst.longestWait <= busy * (worst.longestHold + kHandOverUs), waits);
+}
+
+// Callers who think before every answer: nobody's thinking holds up another's game, so every
+// answer is on the screen within a few milliseconds and no wait for the files is long.
+void thinking(int nodes, std::chrono::seconds length) {
+    const ThinkingFigures f = playThinking(nodes, length, 7);
+    const std::string load = std::to_string(nodes) + " thinking nodes";
+    if (!f.played) {
+        verdict(load + ": every node plays and leaves", false, "no");
+        return;
+    }
+    for (const auto& [where, ms] :
+         {std::pair{"prompt", &f.atPrompt}, {"questions", &f.atQuestion}}) {
+        const double p99 = percentile(*ms, 99);
+        verdict(
+            load + ": answers at the " + where + " (" + std::to_string(ms->size()) +
+                "), median / 99th / max (99th under 5 ms)",
+            !ms->empty() && p99 < 5.0,
+            fmt("%.2f / %.2f / %.2f ms", percentile(*ms, 50), p99, ms->empty() ? 0 : ms->back()));
+    }
+    verdict(load + ": longest wait for the files / hold (" + std::to_string(f.releases) +
+                " waits for a caller, " + std::to_string(f.destroyed) +
+                " ships destroyed; wait under 50 ms)",
+            f.worst.longestWait < 50000,
+            fmt("%.2f / %.2f ms", static_cast<double>(f.worst.longestWait) / 1000.0,
+                static_cast<double>(f.worst.longestHold) / 1000.0));
+    if (f.unplaced != 0)
+        verdict(load + ": every question known to the players", false,
+                std::to_string(f.unplaced) + " not");
 }
 
 }  // namespace
@@ -198,11 +161,15 @@ void underLoad(int busy, int samples, bool paced) {
 int main(int argc, char** argv) {
     int samples = argc > 1 ? std::atoi(argv[1]) : 300;
     if (samples <= 0) samples = 300;
-    std::printf("Shared game benchmark (%s, %d key presses per load)\n\n", kBin.c_str(), samples);
+    int seconds = argc > 2 ? std::atoi(argv[2]) : 45;
+    if (seconds <= 0) seconds = 45;
+    std::printf("Shared game benchmark (%s, %d key presses per load)\n\n", VEX_BIN_DIR, samples);
     std::printf("Busy nodes (limits checked)\n");
     for (int busy : {1, 4, 16}) underLoad(busy, samples, true);
     std::printf("\nFlat-out nodes (figures only)\n");
     for (int busy : {1, 4, 16}) underLoad(busy, samples, false);
+    std::printf("\nNodes of callers who think (%d seconds each)\n", seconds);
+    for (int nodes : {8, 32}) thinking(nodes, std::chrono::seconds(seconds));
     std::printf("\n%s\n", allPassed ? "All figures within their limits." : "Some figures OVER.");
     return allPassed ? 0 : 1;
 }

@@ -5,8 +5,9 @@
 //   shared_probe REPORT [--shared] [dropfile-or-directory]
 //
 // At the end of the session the report holds one line: the longest wait and the longest time
-// the files were held for one command, in microseconds, and the number of commands. Both count
-// from the first command prompt on, so the start-up and the login are left out.
+// the files were held between two waits for the caller, in microseconds, and the number of those
+// waits. Both count from the first wait for the caller on, so the start-up's world steps are left
+// out.
 #include <chrono>
 #include <fstream>
 #include <string_view>
@@ -44,7 +45,7 @@ class TimedLocks : public vex::GameLocks {
             longestHold = std::max(longestHold, microsecondsSince(heldSince_));
             ++commands;
         }
-        playing_ = true;  // the first release is at the first command prompt
+        playing_ = true;  // the first release is at the first question of the login
         inner_.releaseFiles();
     }
     vex::LockResult holdShip(uint16_t player) override { return inner_.holdShip(player); }

@@ -1,16 +1,17 @@
-// The line to one caller, whatever carries it (telnet now; a web or ssh transport beside it):
-// the session takes the caller's decoded keys from it, gives it the caller's screen, and learns
-// from it when the caller has gone. A session never sees the transport's protocol.
+// The line to one caller, whatever carries it (telnet, ssh, the web page's WebSocket): the
+// session takes the caller's decoded keys from it, gives it the caller's screen, and learns from
+// it when the caller has gone. A session never sees the transport's protocol. A link watches its
+// own descriptors on the host's loop and tells whoever holds it when something has happened.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "host/accounts/password_worker.h"
-#include "host/base/poll_set.h"
 
 namespace vex::host {
 
@@ -29,6 +30,12 @@ class CallerLink {
     const std::string& address() const { return address_; }
     const std::string& peer() const { return peer_; }
 
+    // Who holds the link (its session, then the farewells) hears through listener whenever
+    // something happened on it: keys came, the line took what waited, the caller hung up, the
+    // transport's handshake moved on. It is called from the loop's handlers, so it only marks
+    // the holder for a step after the round.
+    void onChange(std::function<void()> listener) { listener_ = std::move(listener); }
+
     // The transport's name for the log: "telnet", "web" or "ssh".
     virtual const char* transport() const = 0;
     // A transport that checks the caller's account itself (ssh: user name and password against
@@ -37,6 +44,9 @@ class CallerLink {
     virtual std::optional<std::string> account() const { return std::nullopt; }
     // False while the transport's own handshake runs; the session starts once it is true.
     virtual bool ready() const { return true; }
+    // Whether the caller has shown itself a client: sent anything at all (telnet), finished the
+    // key exchange (ssh). A connection that stays silent gets a short limit.
+    virtual bool heard() const { return true; }
     // An answer of the password worker, for a transport that checks passwords during its
     // handshake: true when it was this link's.
     virtual bool takeAnswer(const PasswordWorker::Answer&) { return false; }
@@ -44,9 +54,6 @@ class CallerLink {
     // requests). A link that is only told goodbye is never opened.
     virtual void open() {}
 
-    // Adds the link's descriptors to this round of poll. The link always watches for input, so
-    // that a hang-up is seen at once whatever the session is doing.
-    virtual void watch(PollSet& poll) = 0;
     // The caller's keys as typed, the transport's own bytes taken out, in arrival order. The
     // session takes them out; a link adds at most a bounded amount per read.
     virtual std::string& keys() = 0;
@@ -64,9 +71,16 @@ class CallerLink {
     virtual bool gone() const = 0;
     virtual const std::string& goneReason() const = 0;
 
+  protected:
+    // Tells the holder that something happened on the link.
+    void changed() {
+        if (listener_) listener_();
+    }
+
   private:
     std::string address_;
     std::string peer_;
+    std::function<void()> listener_;
 };
 
 }  // namespace vex::host

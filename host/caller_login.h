@@ -24,6 +24,9 @@ class CallerLogin {
     // An answer of the password worker: true when it was this login's.
     bool takeAnswer(const PasswordWorker::Answer& answer);
 
+    // When the login has something to do without the caller (a wrong password's answer
+    // held back), for the session's timer; nullopt when nothing waits.
+    std::optional<SteadyClock::time_point> due() const { return wrongAnswerAt_; }
     bool done() const { return dialog_.done(); }
     bool refused() const { return dialog_.refused(); }
     const LoginDialog& dialog() const { return dialog_; }

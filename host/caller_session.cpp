@@ -1,5 +1,6 @@
 // One caller's visit, on whatever link carries it: the login, the waiting line while every
-// game node is taken, the game on its node, and the end, each logged with its outcome.
+// game node is taken, the game on its node, and the end, each logged with its outcome. It moves
+// on only when something has happened to it.
 #include "host/caller_session.h"
 
 #include "host/accounts/caller_details.h"
@@ -11,6 +12,9 @@ using std::chrono::minutes;
 using std::chrono::seconds;
 
 constexpr auto kLoginLimit = minutes(2);
+// A connection that has shown nothing of a client (not a byte on telnet, the key exchange not
+// finished on ssh) holds its place at the login only this long.
+constexpr auto kSilentLimit = seconds(10);
 constexpr auto kStallLimit = seconds(60);
 // Output a caller leaves unread beyond what the relay holds back: the caller is not reading.
 constexpr std::size_t kUnsentLimit = 1024 * 1024;
@@ -53,9 +57,13 @@ CallerSession::CallerSession(HostContext& host, std::unique_ptr<CallerLink> link
       transport_(link_->transport()),
       connected_(SteadyClock::now()),
       lastKey_(connected_),
-      since_(std::chrono::system_clock::now()) {}
+      since_(std::chrono::system_clock::now()),
+      timer_(host.loop, [this] { host_.wake(id_); }) {
+    link_->onChange([this] { host_.wake(id_); });
+}
 
 CallerSession::~CallerSession() {
+    if (link_) link_->onChange(nullptr);
     host_.slots.leave(id_);
     host_.slots.release(node_);
 }
@@ -64,24 +72,21 @@ void CallerSession::log(const std::string& text) {
     if (!quiet_) host_.log.line(peer_, text);
 }
 
-void CallerSession::watch(PollSet& poll) {
-    if (link_) link_->watch(poll);
-    if (relay_) relay_->watch(poll, stage_ == Stage::Playing ? link_.get() : nullptr);
-}
-
 void CallerSession::step(SteadyClock::time_point now) {
     if (link_ && !link_->keys().empty()) lastKey_ = now;
     switch (stage_) {
         case Stage::Opening:
             if (link_->gone()) {
                 callerGone(link_->goneReason(), now);
+            } else if (!link_->heard() && now - connected_ >= kSilentLimit) {
+                callerGone("the caller's transport said nothing", now);
             } else if (link_->ready()) {
                 link_->open();
                 login_.emplace(host_, *link_);
                 login_->start(link_->account());
                 stage_ = Stage::Login;
                 stepLogin(now);
-            } else if (now - connected_ > kLoginLimit) {
+            } else if (now - connected_ >= kLoginLimit) {
                 callerGone("too long at the transport's handshake", now);
             }
             break;
@@ -100,11 +105,43 @@ void CallerSession::step(SteadyClock::time_point now) {
         case Stage::Over:
             break;
     }
+    if (relay_) relay_->sendTo(stage_ == Stage::Playing ? link_.get() : nullptr);
+    if (auto limit = nextLimit()) {
+        timer_.at(*limit);
+    } else {
+        timer_.cancel();
+    }
+}
+
+std::optional<SteadyClock::time_point> CallerSession::nextLimit() const {
+    std::optional<SteadyClock::time_point> next;
+    auto consider = [&next](SteadyClock::time_point t) {
+        if (!next || t < *next) next = t;
+    };
+    switch (stage_) {
+        case Stage::Opening:
+        case Stage::Login:
+            consider(connected_ + kLoginLimit);
+            if (!link_->heard()) consider(connected_ + kSilentLimit);
+            if (login_)
+                if (auto due = login_->due()) consider(*due);
+            break;
+        case Stage::Playing:
+        case Stage::Ending:
+            consider(deadline_);
+            break;
+        case Stage::Waiting:
+        case Stage::Over:
+            break;
+    }
+    if (link_ && link_->unsent() > 0 && stage_ != Stage::Ending)
+        consider(link_->lastSent() + kStallLimit);
+    return next;
 }
 
 bool CallerSession::stalled(SteadyClock::time_point now) const {
     return link_->unsent() > kUnsentLimit ||
-           (link_->unsent() > 0 && now - link_->lastSent() > kStallLimit);
+           (link_->unsent() > 0 && now - link_->lastSent() >= kStallLimit);
 }
 
 bool CallerSession::takeAnswer(const PasswordWorker::Answer& answer) {
@@ -122,7 +159,9 @@ void CallerSession::stepLogin(SteadyClock::time_point now) {
         loggedIn(now);
     } else if (stalled(now)) {
         callerGone("the caller stopped reading", now);
-    } else if (now - connected_ > kLoginLimit) {
+    } else if (!link_->heard() && now - connected_ >= kSilentLimit) {
+        callerGone("the caller said nothing", now);
+    } else if (now - connected_ >= kLoginLimit) {
         link_->send("\r\nThat took too long. Goodbye.\r\n");
         close("too long at the login questions");
     }
@@ -196,7 +235,7 @@ void CallerSession::startGame(int node, SteadyClock::time_point now) {
         return;
     }
     log("game started, process " + std::to_string(door->pid()));
-    relay_ = std::make_unique<DoorRelay>(std::move(door));
+    relay_ = std::make_unique<DoorRelay>(host_.loop, std::move(door), [this] { host_.wake(id_); });
     relay_->keys(stage_ == Stage::Login ? login_->rest() : "");
     stage_ = Stage::Playing;
     deadline_ = now + minutes(host_.options.minutes) + kPastTime;
@@ -206,22 +245,23 @@ void CallerSession::stepPlaying(SteadyClock::time_point now) {
     std::string& keys = link_->keys();
     relay_->keys(keys);
     keys.clear();
-    if (relay_->ended(link_.get())) {
+    relay_->sendTo(link_.get());
+    if (relay_->ended()) {
         close(relay_->door().exitCode() == kGameBusyCode ? "the game turned the caller away"
                                                          : "the game ended");
     } else if (link_->gone()) {
         callerGone(link_->goneReason(), now);
     } else if (stalled(now)) {
         callerGone("the caller stopped reading", now);
-    } else if (now > deadline_) {
+    } else if (now >= deadline_) {
         callerGone("the game ran past the caller's time", now);
     }
 }
 
 void CallerSession::stepEnding(SteadyClock::time_point now) {
-    if (relay_->ended(nullptr)) {
+    if (relay_->ended()) {
         finish();
-    } else if (now > deadline_) {
+    } else if (now >= deadline_) {
         relay_->door().kill();
         deadline_ = now + kHangUpGrace;
     }
@@ -230,14 +270,17 @@ void CallerSession::stepEnding(SteadyClock::time_point now) {
 void CallerSession::close(const std::string& why) {
     if (outcome_.empty()) outcome_ = why;
     link_->finish();
+    if (relay_) relay_->sendTo(nullptr);
     host_.farewells.add(std::move(link_), SteadyClock::now() + kCloseGrace);
     finish();
 }
 
 void CallerSession::callerGone(const std::string& why, SteadyClock::time_point now) {
     if (outcome_.empty()) outcome_ = why;
+    if (relay_) relay_->sendTo(nullptr);
+    if (link_) link_->onChange(nullptr);
     link_.reset();
-    if (!relay_ || relay_->ended(nullptr)) {
+    if (!relay_ || relay_->ended()) {
         finish();
         return;
     }
@@ -250,7 +293,9 @@ void CallerSession::stop(const std::string& why, std::string_view goodbye) {
     if (stage_ == Stage::Ending || stage_ == Stage::Over) return;
     const auto now = SteadyClock::now();
     // A link still at its transport's handshake has no line to the caller yet to say it on.
-    if (link_ && !link_->gone() && stage_ != Stage::Opening) {
+    if (stage_ != Stage::Opening && !link_->gone()) {
+        if (relay_) relay_->sendTo(nullptr);
+        link_->onChange(nullptr);
         link_->send(goodbye);
         link_->finish();
         host_.farewells.add(std::move(link_), now + kGoingDownGrace);
@@ -300,10 +345,12 @@ void CallerSession::finish() {
         text += ", game exit code " + std::to_string(relay_->door().exitCode());
     log(text);
     relay_.reset();
+    bool moved = host_.slots.place(id_) != 0 || node_ != 0;
     host_.slots.leave(id_);
     host_.slots.release(node_);
     node_ = 0;
     stage_ = Stage::Over;
+    if (moved) host_.lineMoved();
 }
 
 }  // namespace vex::host

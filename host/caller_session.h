@@ -1,5 +1,7 @@
 // One caller's visit, on whatever link carries it: the login, the waiting line while every
-// game node is taken, the game on its node, and the end, each logged with its outcome.
+// game node is taken, the game on its node, and the end, each logged with its outcome. It moves
+// on only when something has happened to it (its link, its door, its timer, a password answer,
+// the waiting line), so that the host's work per round does not grow with its callers.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +27,9 @@ class CallerSession {
     CallerSession(const CallerSession&) = delete;
     CallerSession& operator=(const CallerSession&) = delete;
 
-    // Adds the link's and the door's descriptors to this round of poll.
-    void watch(PollSet& poll);
-    // Moves the session on after a round of poll: takes the caller's keys, notices a hang-up,
-    // the door's end, a free node and the time limits.
+    // Moves the session on after a round in which something happened to it: takes the
+    // caller's keys, notices a hang-up, the door's end, a free node and the time limits, and
+    // sets its timer for the next limit.
     void step(SteadyClock::time_point now);
     // An answer of the password worker: true when it was this session's.
     bool takeAnswer(const PasswordWorker::Answer& answer);
@@ -45,6 +46,7 @@ class CallerSession {
         return stage_ == Stage::Opening || stage_ == Stage::Login || stage_ == Stage::Waiting;
     }
     const std::string& address() const { return address_; }
+    std::uint64_t id() const { return id_; }
 
   private:
     enum class Stage { Opening, Login, Waiting, Playing, Ending, Over };
@@ -62,6 +64,8 @@ class CallerSession {
     bool enterGame(SteadyClock::time_point now);
     void startGame(int node, SteadyClock::time_point now);
     bool stalled(SteadyClock::time_point now) const;
+    // The next limit that falls due while nothing happens, for the timer.
+    std::optional<SteadyClock::time_point> nextLimit() const;
     // The caller is told goodbye (what is queued still goes out), and the session ends.
     void close(const std::string& why);
     // The caller has gone: the link is dropped and the door, if any, hung up.
@@ -81,6 +85,7 @@ class CallerSession {
     SteadyClock::time_point connected_, deadline_, lastKey_;
     std::chrono::system_clock::time_point since_;
     std::string outcome_;
+    Timer timer_;
 };
 
 }  // namespace vex::host

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/base/event_loop.h"
 #include "host/caller_link.h"
 
 namespace vex::host {
@@ -15,10 +16,11 @@ class Farewells {
     // handed over, with what the kernel has taken of its last words.
     static constexpr std::size_t kLimit = 32;
 
+    explicit Farewells(EventLoop& loop);
     // Takes a link whose finish() has been called, to be closed by deadline at the latest.
     void add(std::unique_ptr<CallerLink> link, SteadyClock::time_point deadline);
-    void watch(PollSet& poll);
-    // Closes those the caller has closed too, and those past their deadline.
+    // After a round in which something happened to them: closes those the caller has closed
+    // too, and those past their deadline.
     void sweep(SteadyClock::time_point now);
     bool empty() const { return links_.empty(); }
 
@@ -28,6 +30,8 @@ class Farewells {
         SteadyClock::time_point deadline;
     };
     std::vector<Closing> links_;
+    bool changed_ = false;
+    Timer next_;  // the earliest deadline
 };
 
 }  // namespace vex::host

@@ -1,13 +1,15 @@
-// The host: one poll loop over the listeners (telnet, and ssh when asked for), the web page's
+// The host: one event loop over the listeners (telnet, and ssh when asked for), the web page's
 // server, the callers' sessions, the password worker and the links being closed. It checks its
 // game and door at start-up, limits the callers at the login per address and overall, and sums
 // up floods in its log.
 #include "host/host_server.h"
 
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +30,8 @@ using std::chrono::minutes;
 using std::chrono::seconds;
 
 constexpr auto kRefusalGrace = seconds(3);
-constexpr int kTickMs = 200;
+// Floods summed up in the log are reported once a minute while there are any.
+constexpr auto kReportPeriod = minutes(1);
 // Connections logged one by one each minute; the rest are counted.
 constexpr int kConnectionLines = 20;
 
@@ -63,18 +66,29 @@ HostServer::HostServer(HostOptions options, std::ostream& log, LogFile* logFile)
     : options_(std::move(options)),
       log_(log),
       logFile_(logFile),
-      listener_(log_),
-      sshListener_(log_),
+      listener_(
+          log_, loop_,
+          [this](Accepted caller) {
+              admit(std::make_unique<TelnetLink>(loop_, caller.fd, caller.address, caller.peer));
+          }),
+      sshListener_(log_, loop_, [this](Accepted caller) { acceptSsh(std::move(caller)); }),
       slots_(options_.shared ? options_.callers : 1),
+      answers_(loop_, [this](short) { deliverAnswers(); }),
       wrongPasswords_(minutes(10), 1),
       connections_(minutes(1), kConnectionLines),
-      stop_(seconds(options_.stopGrace)) {
+      farewells_(loop_),
+      signals_(loop_, [this](short) { readSignals(); }),
+      reports_(loop_, [this] { report(SteadyClock::now()); }),
+      stop_(seconds(options_.stopGrace)),
+      graceOver_(loop_, [] {}) {
     if (options_.door.empty()) options_.door = besideHost("zarn");
     if (options_.web.root.empty()) options_.web.root = besideHost("../share/vexmoor/web");
 }
 
 HostServer::~HostServer() {
     sessions_.clear();
+    control_.reset();
+    signals_.stop();
     if (signalFd_ >= 0) ::close(signalFd_);
 }
 
@@ -114,15 +128,40 @@ bool HostServer::checkPaths() {
     return true;
 }
 
+// The signals that end the host come through a signalfd, read on the loop; they are blocked
+// first, so that none is lost to its default action meanwhile.
+bool HostServer::watchSignals() {
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaddset(&mask, sig);
+    if (sigprocmask(SIG_BLOCK, &mask, nullptr) != 0 ||
+        (signalFd_ = signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC)) < 0) {
+        log_.line("", std::string("cannot watch for signals: ") + std::strerror(errno));
+        return false;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    signals_.watch(signalFd_, POLLIN);
+    return true;
+}
+
 bool HostServer::listen() {
-    if (!checkPaths()) return false;
+    if (!loop_.ok()) {
+        log_.line("", std::string("cannot start the event loop: ") + std::strerror(errno));
+        return false;
+    }
+    if (!passwords_.ok()) {
+        log_.line("", "cannot start the password checks: " + passwords_.error());
+        return false;
+    }
+    if (!checkPaths() || !watchSignals()) return false;
     // The ports first, while the host may still be root (a low port, the web page's key), then
     // the user it runs as, before anything of the game is read or made.
     if (!listener_.open(options_.address, options_.port)) return false;
     if (!options_.sshPort.empty() && !sshListener_.open(options_.address, options_.sshPort))
         return false;
     if (!options_.web.port.empty()) {
-        web_.emplace(options_.web, options_.gameDirectory + "/SCORES.DAT", log_);
+        web_.emplace(loop_, options_.web, options_.gameDirectory + "/SCORES.DAT", log_,
+                     [this](std::unique_ptr<CallerLink> link) { admit(std::move(link)); });
         if (!web_->open(options_.address)) return false;
     }
     if (!settleUser()) return false;
@@ -133,8 +172,13 @@ bool HostServer::listen() {
         log_.line("", error);
         return false;
     }
-    context_.emplace(HostContext{options_, log_, slots_, *nodes_, *accounts_, passwords_, guesses_,
-                                 wrongPasswords_, farewells_});
+    context_.emplace(HostContext{loop_, options_, log_, slots_, *nodes_, *accounts_, passwords_,
+                                 guesses_, wrongPasswords_, farewells_,
+                                 [this](std::uint64_t id) { due_.push_back(id); },
+                                 [this] {
+                                     for (std::uint64_t id : slots_.line()) due_.push_back(id);
+                                 }});
+    answers_.watch(passwords_.fd(), POLLIN);
     if (!options_.sshPort.empty()) {
         ssh_.emplace();
         if (!ssh_->open(options_.gameDirectory, error)) {
@@ -143,18 +187,12 @@ bool HostServer::listen() {
         }
     }
     // After the node directories: the host has the game directory to itself by then.
-    control_.emplace(log_);
+    control_.emplace(loop_, log_, [this](const std::string& command) { return answer(command); });
     if (!control_->open(options_.gameDirectory, error)) {
         log_.line("", error);
         return false;
     }
-
-    sigset_t mask;
-    sigemptyset(&mask);
-    for (int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaddset(&mask, sig);
-    sigprocmask(SIG_BLOCK, &mask, nullptr);
-    signalFd_ = signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC);
-    signal(SIGPIPE, SIG_IGN);
+    loop_.afterRound([this] { afterRound(); });
 
     log_.line("", "listening on " + listener_.name() + ", game " + options_.gameDirectory + ", " +
                       std::to_string(options_.minutes) + " minutes per caller" +
@@ -183,90 +221,52 @@ bool HostServer::settleUser() {
 }
 
 int HostServer::run() {
-    while (!stop_.over(SteadyClock::now(), sessions_.empty() && farewells_.empty())) {
-        PollSet poll;
-        poll.watch(signalFd_, POLLIN, [this](short) { readSignals(); });
-        poll.watch(passwords_.fd(), POLLIN, [this](short) { deliverAnswers(); });
-        listener_.watch(poll, SteadyClock::now(), [this](Accepted caller) {
-            admit(std::make_unique<TelnetLink>(caller.fd, caller.address, caller.peer));
-        });
-        sshListener_.watch(poll, SteadyClock::now(),
-                           [this](Accepted caller) { admit(ssh_->link(*context_, caller)); });
-        if (web_)
-            web_->watch(poll, SteadyClock::now(),
-                        [this](std::unique_ptr<CallerLink> link) { admit(std::move(link)); });
-        for (auto& session : sessions_) session->watch(poll);
-        farewells_.watch(poll);
-        control_->watch(poll, [this](const std::string& command) { return answer(command); });
-        std::string error;
-        if (!poll.wait(kTickMs, error)) {
-            log_.line("", error);
-            return 1;
-        }
-        auto now = SteadyClock::now();
-        // A stop or a drain comes after the round, since a handler later in it may still use
-        // what stopping closes.
-        carryOut(std::exchange(pending_, {}));
-        if (stop_.mode() == StopPolicy::Mode::Ended) break;
-        for (auto& session : sessions_) session->step(now);
-        std::erase_if(sessions_, [](const auto& session) { return session->over(); });
-        farewells_.sweep(now);
-        control_->sweep(now);
-        report(now);
-    }
+    loop_.run();
     // Whoever is still there is cut off (a second stop, or the grace is over).
-    for (auto& session : sessions_) session->cutOff();
+    for (auto& [id, session] : sessions_) session->cutOff();
     return 0;
 }
 
-void HostServer::carryOut(const StopAction& action) {
+void HostServer::carryOut(const StopAction& action, SteadyClock::time_point now) {
     if (action.closeListeners) {
         listener_.close();
         sshListener_.close();
         if (web_) web_->close();
     }
-    if (action.sayGoodbye)
-        for (auto& session : sessions_) session->stop("the host was stopped", kGoingDown);
+    if (action.sayGoodbye) {
+        for (auto& [id, session] : sessions_) {
+            session->stop("the host was stopped", kGoingDown);
+            due_.push_back(id);
+        }
+        graceOver_.at(now + seconds(options_.stopGrace));
+    }
 }
 
-void HostServer::reopenLog() {
-    if (!logFile_) {
-        log_.line("", "SIGHUP: the log goes to standard error, there is no log file to open again");
+void HostServer::afterRound() {
+    auto now = SteadyClock::now();
+    // A stop or a drain comes after the round, since a handler later in it may still use what
+    // stopping closes.
+    carryOut(std::exchange(pending_, {}), now);
+    if (stop_.mode() == StopPolicy::Mode::Ended) {
+        loop_.stop();
         return;
     }
-    std::string error;
-    if (logFile_->reopen(error)) {
-        log_.line("", "log file " + logFile_->path() + " opened again");
-    } else {
-        log_.line("", error);
+    // Stepping a session can wake others (the waiting line moves), which are stepped in turn.
+    while (!due_.empty()) {
+        std::vector<std::uint64_t> due = std::exchange(due_, {});
+        std::sort(due.begin(), due.end());
+        due.erase(std::unique(due.begin(), due.end()), due.end());
+        for (std::uint64_t id : due) {
+            auto it = sessions_.find(id);
+            if (it == sessions_.end()) continue;
+            it->second->step(now);
+            if (it->second->over()) sessions_.erase(it);
+        }
     }
-}
-
-std::string HostServer::answer(const std::string& command) {
-    const auto now = SteadyClock::now();
-    if (command == "who") {
-        std::vector<CallerStatus> callers;
-        for (const auto& session : sessions_) callers.push_back(session->status(now));
-        const char* doing = stop_.mode() == StopPolicy::Mode::Serving    ? "serving"
-                            : stop_.mode() == StopPolicy::Mode::Draining ? "draining"
-                                                                         : "stopping";
-        return whoReport(options_.gameDirectory, doing, callers);
-    }
-    if (command == "drain") {
-        if (stop_.mode() == StopPolicy::Mode::Serving)
-            log_.line(
-                "",
-                "draining at the sysop's command: no new callers, ending when the last has left");
-        pending_ = pending_ | stop_.drain();
-        if (stop_.mode() != StopPolicy::Mode::Draining) return "The host is stopping already.\n";
-        if (sessions_.empty()) return "Draining: nobody is on, so the host ends now.\n";
-        return "Draining: no new callers; the host ends when " +
-               (sessions_.size() == 1 ? std::string("the caller on it has left")
-                                      : "the last of the " + std::to_string(sessions_.size()) +
-                                            " callers on it has left") +
-               ".\n";
-    }
-    return "zarnhost: unknown command " + command + "\n";
+    farewells_.sweep(now);
+    control_->sweep(now);
+    if (stop_.over(now, sessions_.empty() && farewells_.empty())) loop_.stop();
+    if (!reports_.pending() && !reported()) reports_.at(now + kReportPeriod);
 }
 
 void HostServer::readSignals() {
@@ -295,10 +295,58 @@ void HostServer::readSignals() {
     }
 }
 
+void HostServer::reopenLog() {
+    if (!logFile_) {
+        log_.line("", "SIGHUP: the log goes to standard error, there is no log file to open again");
+        return;
+    }
+    std::string error;
+    if (logFile_->reopen(error)) {
+        log_.line("", "log file " + logFile_->path() + " opened again");
+    } else {
+        log_.line("", error);
+    }
+}
+
+std::string HostServer::answer(const std::string& command) {
+    const auto now = SteadyClock::now();
+    if (command == "who") {
+        std::vector<CallerStatus> callers;
+        for (const auto& [id, session] : sessions_) callers.push_back(session->status(now));
+        const char* doing = stop_.mode() == StopPolicy::Mode::Serving    ? "serving"
+                            : stop_.mode() == StopPolicy::Mode::Draining ? "draining"
+                                                                         : "stopping";
+        return whoReport(options_.gameDirectory, doing, callers);
+    }
+    if (command == "drain") {
+        if (stop_.mode() == StopPolicy::Mode::Serving)
+            log_.line("",
+                      "draining at the sysop's command: no new callers, ending when the "
+                      "last has left");
+        pending_ = pending_ | stop_.drain();
+        if (stop_.mode() != StopPolicy::Mode::Draining) return "The host is stopping already.\n";
+        if (sessions_.empty()) return "Draining: nobody is on, so the host ends now.\n";
+        return "Draining: no new callers; the host ends when " +
+               (sessions_.size() == 1 ? std::string("the caller on it has left")
+                                      : "the last of the " + std::to_string(sessions_.size()) +
+                                            " callers on it has left") +
+               ".\n";
+    }
+    return "zarnhost: unknown command " + command + "\n";
+}
+
 void HostServer::deliverAnswers() {
     for (const PasswordWorker::Answer& answer : passwords_.take())
-        for (auto& session : sessions_)
-            if (session->takeAnswer(answer)) break;
+        for (auto& [id, session] : sessions_)
+            if (session->takeAnswer(answer)) {
+                due_.push_back(id);
+                break;
+            }
+}
+
+bool HostServer::reported() const {
+    return listener_.reported() && sshListener_.reported() && (!web_ || web_->reported()) &&
+           connections_.empty() && wrongPasswords_.empty();
 }
 
 void HostServer::report(SteadyClock::time_point now) {
@@ -313,25 +361,54 @@ void HostServer::report(SteadyClock::time_point now) {
     guesses_.forget(now);
 }
 
+std::optional<std::string> HostServer::refusal(const std::string& address) const {
+    std::size_t fromAddress = 0, beforeGame = 0;
+    for (const auto& [id, session] : sessions_) {
+        if (session->address() == address) ++fromAddress;
+        if (session->beforeGame()) ++beforeGame;
+    }
+    if (fromAddress >= kPerAddress) return std::string(kTooManyFromAddress);
+    std::size_t room = fromAddress == 0 ? kBeforeGame : kBeforeGame - kKeptForNewAddresses;
+    if (beforeGame >= room) return std::string(kTooManyAtLogin);
+    return std::nullopt;
+}
+
 void HostServer::admit(std::unique_ptr<CallerLink> link) {
     auto now = SteadyClock::now();
     const std::string peer = link->peer(), address = link->address();
     bool logged = connections_.note("", now);
     if (logged) log_.line(peer, std::string("connected (") + link->transport() + ")");
-    auto fromAddress = std::count_if(sessions_.begin(), sessions_.end(),
-                                     [&](const auto& s) { return s->address() == address; });
-    auto beforeGame = std::count_if(sessions_.begin(), sessions_.end(),
-                                    [](const auto& s) { return s->beforeGame(); });
-    if (static_cast<std::size_t>(fromAddress) >= kPerAddress) {
-        if (logged) log_.line(peer, "refused: too many connections from this address");
-        turnAway(std::move(link), kTooManyFromAddress);
-    } else if (static_cast<std::size_t>(beforeGame) >= kBeforeGame) {
-        if (logged) log_.line(peer, "refused: too many callers at the login");
-        turnAway(std::move(link), kTooManyAtLogin);
-    } else {
-        sessions_.push_back(
-            std::make_unique<CallerSession>(*context_, std::move(link), ++lastId_, !logged));
+    if (auto message = refusal(address)) {
+        if (logged)
+            log_.line(peer, *message == kTooManyFromAddress
+                                ? "refused: too many connections from this address"
+                                : "refused: too many callers at the login");
+        turnAway(std::move(link), *message);
+        return;
     }
+    std::uint64_t id = ++lastId_;
+    sessions_.emplace(id, std::make_unique<CallerSession>(*context_, std::move(link), id, !logged));
+    due_.push_back(id);
+}
+
+// An ssh caller is turned away on its socket, before any of the protocol is spoken: a refused
+// connection costs the host no key exchange. The words go before the protocol's first line,
+// where a client may show them.
+void HostServer::acceptSsh(Accepted caller) {
+    auto now = SteadyClock::now();
+    if (auto message = refusal(caller.address)) {
+        if (connections_.note("", now)) {
+            log_.line(caller.peer, "connected (ssh)");
+            log_.line(caller.peer, *message == kTooManyFromAddress
+                                       ? "refused: too many connections from this address"
+                                       : "refused: too many callers at the login");
+        }
+        std::string line = message->substr(message->find_first_not_of("\r\n"));
+        ::send(caller.fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::close(caller.fd);
+        return;
+    }
+    admit(ssh_->link(*context_, std::move(caller)));
 }
 
 void HostServer::turnAway(std::unique_ptr<CallerLink> link, const std::string& message) {

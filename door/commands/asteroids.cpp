@@ -4,28 +4,42 @@
 
 #include "common/byte_order.h"
 #include "door/commands/planets.h"
+#include "door/commands/question.h"
 
 namespace vex {
 namespace {
 
 constexpr uint16_t kAsteroidPrice = 10000;
 
-// Asks for the asteroid's name until the player accepts one; nothing when the line is gone.
-std::optional<std::string> askName(Door& door) {
+// Another captain may build in the sector while the caller decides or names his asteroid.
+void expectEmptySector(Question& q, Door& door, const char* changed) {
+    q.subject([&door] { return door.caller.currentPlanet == 0; }, changed);
+}
+
+// Asks for the asteroid's name until the player accepts one; nothing when the line is gone, or
+// when another captain has built in the sector meanwhile (`built` is set then).
+std::optional<std::string> askName(Door& door, bool& built) {
     for (;;) {
         door.colour(3);
         door.print("\r\nWhat do you want to call it? ");
         door.colour(7);
-        auto name = door.term().readLine();
+        auto name = Question(door).line();
         if (!name) return std::nullopt;
         if (name->empty()) continue;
         door.colour(13);
         door.print(*name);
         door.colour(15);
         door.print(" <-- Use this? ");
-        auto key = door.term().readKey();
+        Question q(door);
+        expectEmptySector(q, door,
+                          "Another captain has just built an asteroid here; your 10000 credits "
+                          "are returned.");
+        auto key = q.key();
         if (!key) return std::nullopt;
-        if (*key == 'Y') return name;
+        if (*key != 'Y') continue;
+        built = q.verdict() == Verdict::Void;
+        if (built) return std::nullopt;
+        return name;
     }
 }
 
@@ -59,12 +73,19 @@ After buildAsteroidCommand(Door& door) {
     }
     door.colour(2);
     door.print("\r\nConstruct an asteroid here for 10000 credits? ");
-    auto key = door.term().readKey();
-    if (!key || *key != 'Y') return After::Prompt;
+    Question q(door);
+    expectEmptySector(q, door, "Another captain has just built an asteroid here.");
+    auto key = q.key();
+    if (!key || *key != 'Y' || q.verdict() == Verdict::Void) return After::Prompt;
     // Paid at once: hanging up while naming it loses the credits.
     here.ship.credits = static_cast<uint16_t>(here.ship.credits - kAsteroidPrice);
     saveShip(door);
-    auto name = askName(door);
+    bool built = false;
+    auto name = askName(door, built);
+    if (built) {
+        here.ship.credits = addCapped(here.ship.credits, kAsteroidPrice);
+        saveShip(door);
+    }
     if (!name) return After::Prompt;
 
     // The new record is built over the last planet the search read (the bytes after the NUL of
@@ -104,8 +125,16 @@ After sellAsteroidCommand(Door& door) {
     door.colour(20);
     door.print("\r\nAre you sure? ");
     door.colour(2);
-    auto key = door.term().readKey();
-    if (!key || *key != 'Y') return After::Prompt;
+    // What the Federation pays is reckoned from the asteroid as it is once the answer is in.
+    Question q(door);
+    q.subject(
+        [&door, number] {
+            return door.caller.currentPlanet == number &&
+                   door.here.planet.owner == door.caller.ownPlayer;
+        },
+        "The asteroid is no longer yours.");
+    auto key = q.key();
+    if (!key || *key != 'Y' || q.verdict() == Verdict::Void) return After::Prompt;
     if (number < kFirstAsteroid) {
         door.colour(2);
         door.print("\r\nYou can only sell asteroids!");

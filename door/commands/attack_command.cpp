@@ -5,6 +5,7 @@
 #include "common/byte_order.h"
 #include "common/text.h"
 #include "door/commands/commands.h"
+#include "door/commands/question.h"
 #include "door/data/daily_flags.h"
 #include "door/world/combat.h"
 #include "door/world/events.h"
@@ -16,37 +17,73 @@ namespace {
 struct Target {
     uint16_t player = 0;
     std::string alias;
-    uint16_t fighters = 0;
 };
 
 bool isProtected(Door& door, uint16_t player) {
     return (door.flagsOf(player) & kFlagProtection) != 0;
 }
 
+// The target's record while its ship is in the caller's sector.
+std::optional<PlayerRecord> stillHere(Door& door, uint16_t target) {
+    std::optional<PlayerRecord> ship = door.records.readPlayer(target);
+    if (!ship || ship->sector != door.caller.currentSector) return std::nullopt;
+    return ship;
+}
+
+void expectTarget(Question& q, Door& door, const Target& target) {
+    q.subject([&door, &target] { return stillHere(door, target.player).has_value(); },
+              target.alias + " is no longer in this sector.");
+}
+
+enum class Choice { Chosen, NoneFound, Gone };
+
 // Offers every other ship in the sector in record order until one is chosen.
-std::optional<Target> chooseTarget(Door& door) {
+Choice chooseTarget(Door& door, Target& chosen) {
     RecordStore& r = door.records;
     for (uint16_t k = kFirstShip; k <= kLastShip; ++k) {
         if (k == door.caller.ownPlayer) continue;
         const std::optional<PlayerRecord> ship = r.readPlayer(k);
         if (!ship) break;
         if (ship->sector != door.caller.currentSector) continue;
-        Target candidate{k, ship->alias.text(), ship->fighters};
+        const Target candidate{k, ship->alias.text()};
         door.colour(15);
         door.print(candidate.alias);
         door.colour(14);
         door.print(" <-- Attack this player? ");
-        auto key = door.term().readKey();
+        Question q(door);
+        expectTarget(q, door, candidate);
+        auto key = q.key();
         if (!key) break;
-        if (*key == 'Y') return candidate;
+        if (*key != 'Y') continue;
+        if (q.verdict() == Verdict::Void) return Choice::Gone;
+        chosen = candidate;
+        return Choice::Chosen;
     }
-    return std::nullopt;
+    return Choice::NoneFound;
 }
 
 After noneFound(Door& door) {
     door.colour(18);
     door.print("\r\nNone found");
     return After::Prompt;
+}
+
+// The rules that keep the caller from attacking the target, judged on the ships as they are;
+// true, with the refusal shown, when one of them does.
+bool refused(Door& door, const Target& target) {
+    if (isProtected(door, target.player)) {
+        door.print("\r\nThat player has Federation protection today!");
+        return true;
+    }
+    const std::optional<PlayerRecord> ship = door.records.readPlayer(target.player);
+    const uint16_t fighters = ship ? ship->fighters : 0;
+    // Ships of up to 10 fighters are fair game for anybody.
+    if (fighters >= 11 && fighters < door.here.ship.fighters / 2) {
+        door.colour(20);
+        door.print("\r\nGo pick on somebody at least half your size!");
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -61,13 +98,11 @@ After attackCommand(Door& door) {
         return After::Prompt;
     }
     door.term().newLine();
-    const uint16_t fighters = door.here.ship.fighters;
-    if (fighters == 0) {
+    if (door.here.ship.fighters == 0) {
         door.colour(3);
         door.print("You don't have any fighters!");
         return After::Prompt;
     }
-    const uint16_t half = fighters / 2;
     if (self == dominantPlayerNow(door)) {
         door.colour(20);
         door.print(
@@ -76,27 +111,35 @@ After attackCommand(Door& door) {
         return After::Prompt;
     }
 
-    const auto target = chooseTarget(door);
-    if (!target) return noneFound(door);
-    if (isProtected(door, target->player)) {
-        door.print("\r\nThat player has Federation protection today!");
-        return After::Prompt;
+    Target target;
+    switch (chooseTarget(door, target)) {
+        case Choice::NoneFound:
+            return noneFound(door);
+        case Choice::Gone:
+            return After::Prompt;
+        case Choice::Chosen:
+            break;
     }
-    // Ships of up to 10 fighters are fair game for anybody.
-    if (target->fighters >= 11 && target->fighters < half) {
-        door.colour(20);
-        door.print("\r\nGo pick on somebody at least half your size!");
-        return After::Prompt;
-    }
+    if (refused(door, target)) return After::Prompt;
+    const uint16_t fighters = door.here.ship.fighters;
     door.print("\r\nYou have " + putNumber5(fighters) + " fighters. Use how many? ");
-    auto line = door.term().readLine();
+    Question q(door);
+    expectTarget(q, door, target);
+    auto line = q.line();
     if (!line) return After::Prompt;
     const uint16_t committed = parseNumber(*line);
     if (committed == 0) return noneFound(door);
     if (committed > fighters) return After::Prompt;
+    // The fighters committed must still be aboard: another captain's attack may have taken some.
+    q.subject([&door, committed] { return committed <= door.here.ship.fighters; },
+              [&door] {
+                  return "You have only " + std::to_string(door.here.ship.fighters) +
+                         " fighters now.";
+              });
+    if (q.verdict() == Verdict::Void || refused(door, target)) return After::Prompt;
 
-    door.print("\r\nAttacking " + target->alias);
-    const EncounterResult attack = encounter(door, 0, committed, target->player);
+    door.print("\r\nAttacking " + target.alias);
+    const EncounterResult attack = encounter(door, 0, committed, target.player);
     if (!attack.ok) return After::LoopTop;
     if (std::optional<PlayerRecord> me = r.readPlayer(self)) {
         me->fighters = addCapped(subFloor(me->fighters, committed), attack.fightersLeft);
@@ -105,7 +148,7 @@ After attackCommand(Door& door) {
     if (attack.victimMines != 0) {
         // The target's mines answer every attack and stay with it.
         door.colour(28);
-        door.print("\r\n" + target->alias + " had some mines and your attack has triggered them!");
+        door.print("\r\n" + target.alias + " had some mines and your attack has triggered them!");
         encounter(door, attack.victimMines, 0, self);
     }
     return After::LoopTop;

@@ -2,7 +2,7 @@
 #include "common/text.h"
 #include "door/commands/commands.h"
 #include "door/commands/login.h"
-#include "door/session/startup.h"
+#include "door/commands/question.h"
 #include "door/world/ranking.h"
 
 namespace vex {
@@ -42,7 +42,7 @@ constexpr uint8_t kEnter = 0x0D;
 After quitCommand(Door& door) {
     door.colour(14);
     if (!door.print("Are you sure? ")) door.endSession(exitcode::kSession);
-    auto key = door.term().readKey();
+    auto key = Question(door).key();
     if (!key) door.endSession(exitcode::kSession);
     if (*key == 'Y') normalEnd(door);
     return After::LoopTop;
@@ -65,16 +65,6 @@ After dispatch(Door& door, uint8_t key) {
         if (c.key == key) return c.handler(door);
     door.printBadCommand();
     return After::Prompt;
-}
-
-// A ship destroyed during the last command ends the session.
-void killedCheck(Door& door) {
-    if (door.here.ship.sector != 0) return;
-    door.colour(12);
-    door.print("\r\nYOU'VE JUST BEEN KILLED!");
-    door.colour(20);
-    if (!door.print(std::string("\r\n") + kCantPlayAgain)) door.endSession(exitcode::kSession);
-    normalEnd(door);
 }
 
 void loopTop(Door& door) {
@@ -102,14 +92,8 @@ uint8_t prompt(Door& door) {
     if (!door.print("\r\nCommand? (?=Help): " + col(15))) door.endSession(exitcode::kSession);
     // In the shared game the other nodes have the files while this caller thinks; the command
     // then works on what they wrote meanwhile, and a ship they destroyed goes no further.
-    door.releaseFiles();
-    auto key = door.term().readKey();
+    auto key = Question(door).key();
     if (!key) door.endSession(exitcode::kSession);
-    if (door.shared) {
-        door.takeFiles(exitcode::kSession, kCommandWaitText);
-        if (!reloadState(door)) door.endSession(exitcode::kSession);
-        killedCheck(door);
-    }
     return *key;
 }
 
@@ -122,6 +106,7 @@ void normalEnd(Door& door) {
 }
 
 void commandLoop(Door& door) {
+    door.waitNotice = kCommandWaitText;
     After next = After::LoopTop;
     for (;;) {
         if (next == After::LoopTop) loopTop(door);

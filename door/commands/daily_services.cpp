@@ -1,6 +1,7 @@
 // The Federation's services for the day: a cloak, protection and a bribe, each a daily flag.
 #include "common/text.h"
 #include "door/commands/commands.h"
+#include "door/commands/question.h"
 #include "door/data/daily_flags.h"
 
 namespace vex {
@@ -24,7 +25,8 @@ constexpr Service kBribe = {45000, 'B', kFlagBribe,
                             "Bribe the Federation to leave you alone? "};
 
 // Not offered to a player who cannot pay; refused to one who has it already; charged only once
-// its flag file is made.
+// its flag file is made. Nobody but the player spends his credits or buys his services, so
+// nothing offered changes while he decides.
 void offer(Door& door, const Service& s) {
     PlayerRecord& me = door.here.ship;
     const uint16_t own = door.caller.ownPlayer;
@@ -36,7 +38,7 @@ void offer(Door& door, const Service& s) {
     }
     door.colour(2);
     if (!door.print(std::string("\r\n") + s.question)) return;
-    auto key = door.term().readKey();
+    auto key = Question(door).key();
     if (!key || *key != 'Y') return;
     if (!door.setFlag(own, s.flag)) return;
     me.credits -= s.price;

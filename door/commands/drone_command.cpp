@@ -3,6 +3,7 @@
 
 #include "common/byte_order.h"
 #include "door/commands/commands.h"
+#include "door/commands/question.h"
 #include "door/world/factions.h"
 
 namespace vex {
@@ -41,11 +42,18 @@ After buyDroneCommand(Door& door) {
     drone.fighters = 5000;
     drone.mines = 10;
     door.print("\r\nMake it guard just this sector? ");
-    const std::optional<uint8_t> key = door.term().readKey();
+    const std::optional<uint8_t> key = Question(door).key();
     if (!key) return After::LoopTop;
     if (*key == 'Y') drone.equipment = kGuardDrone;
 
-    if (!r.append(*slot, drone) || !reloadState(door)) return After::LoopTop;
+    // The drone takes the end of the file as it is now: other nodes may have added ships
+    // meanwhile.
+    const std::optional<uint16_t> at = freeDroneRecord(r);
+    if (!at) {
+        door.print("\r\nThe Federation is temporarily out of drones.\r\n");
+        return After::LoopTop;
+    }
+    if (!r.append(*at, drone) || !reloadState(door)) return After::LoopTop;
     PlayerRecord& me = door.here.ship;
     if (!door.appendLog(me.alias.text(), " bought a defense drone")) return After::LoopTop;
     me.credits = subFloor(me.credits, kDronePrice);

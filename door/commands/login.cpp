@@ -5,6 +5,7 @@
 #include "door/commands/commands.h"
 #include "door/commands/lottery.h"
 #include "door/commands/player_info.h"
+#include "door/commands/question.h"
 #include "door/data/daily_flags.h"
 #include "door/world/caps.h"
 #include "door/world/events.h"
@@ -30,10 +31,8 @@ struct Found {
 
 // Searches records 4-200 for the caller's name. A read that fails ends the file: the caller is
 // a new player there. A full file gives the highest record whose ship is out of play.
-Found findCaller(Door& door) {
+Found searchRecords(Door& door) {
     RecordStore& r = door.records;
-    door.colour(2);
-    door.print("Searching for your records..." + col(4) + "\r\n");
     std::optional<PlayerRecord> last = r.readPlayer(kNobody);
     if (!last) door.endSession(exitcode::kLogin);
     door.caller.newPlayerTemplate = numericFields(*last);
@@ -52,6 +51,12 @@ Found findCaller(Door& door) {
     door.colour(15);
     door.print("Sorry, but the game is full. Please Try again later...");
     door.endSession(exitcode::kGameFull);
+}
+
+Found findCaller(Door& door) {
+    door.colour(2);
+    door.print("Searching for your records..." + col(4) + "\r\n");
+    return searchRecords(door);
 }
 
 // A player with the '!' flag gets a ship to try things with; failures here pass unnoticed.
@@ -97,30 +102,46 @@ void returningPlayer(Door& door, uint16_t n, const PlayerRecord& record) {
 }
 
 std::string askAlias(Door& door) {
-    Terminal& t = door.term();
     for (;;) {
         door.colour(9);
         if (!door.print("What alias do you want to use in the game? "))
             door.endSession(exitcode::kAlias);
-        auto line = t.readLine();
+        auto line = Question(door, exitcode::kAlias).line();
         if (!line) door.endSession(exitcode::kAlias);
         if (line->empty()) continue;
-        t.newLine();
+        door.term().newLine();
         if (!door.print(*line + col(15) + " <-- Use this? ")) door.endSession(exitcode::kLogin);
-        auto key = t.readKey();
+        auto key = Question(door, exitcode::kLogin).key();
         if (!key) door.endSession(exitcode::kLogin);
         if (*key == 'Y') return *line;
     }
 }
 
-// The new record is built over the last record the search read. It is added at the end of the
-// file, or written over the record of a ship out of play that a full file gave up.
-void newPlayer(Door& door, const Found& found) {
+// In the shared game a ship plays on one node at a time; a caller whose ship is in play on
+// another node (the same name on two nodes) is sent away before anything of it is touched.
+void claimShip(Door& door, uint16_t n) {
+    if (!door.shared || door.platform.gameLocks().holdShip(n) == LockResult::Taken) return;
+    door.colour(12);
+    door.print(kShipInPlayText);
+    door.endSession(exitcode::kGameBusy);
+}
+
+// The record is chosen once the dialog is over, from the file as it is then (other new players
+// may have come meanwhile, or the caller's name on another node), and built over the last record
+// that search read. It is added at the end of the file, or written over the record of a ship out
+// of play that a full file gave up.
+void newPlayer(Door& door) {
     door.colour(5);
     door.print("I can't find your records so you must be a new player.\r\n");
-    const uint16_t n = found.number;
-    door.caller.ownPlayer = n;
     const std::string alias = askAlias(door);
+    const Found found = searchRecords(door);
+    const uint16_t n = found.number;
+    claimShip(door, n);
+    if (found.returning) {
+        returningPlayer(door, n, found.record);
+        return;
+    }
+    door.caller.ownPlayer = n;
     PlayerRecord& p = door.here.ship;
     p = found.record;
     p.alias.assign(alias);
@@ -146,7 +167,7 @@ void restartKilled(Door& door) {
         if (!door.print(std::string("\r\n") + kCantPlayAgain)) door.endSession(exitcode::kSession);
         normalEnd(door);
     }
-    if (!door.term().pressEnter()) door.endSession(exitcode::kSession);
+    if (!Question(door).enter()) door.endSession(exitcode::kSession);
     setNumericFields(me, c.newPlayerTemplate);
     me.lastPlayed = door.session.today;
     door.setFlag(c.ownPlayer, 'P');
@@ -159,7 +180,7 @@ void alienWarning(Door& door) {
                          "The Federation deep space early warning network\r\n"
                          "has detected massive alien troop movement! You are advised\r\n"
                          "to stay inside Federation air space!");
-    if (!ok || !door.term().pressEnter()) door.endSession(exitcode::kSession);
+    if (!ok || !Question(door).enter()) door.endSession(exitcode::kSession);
 }
 
 void arrivalChecks(Door& door) {
@@ -178,16 +199,7 @@ void arrivalChecks(Door& door) {
     if (!winCheck(door)) door.endSession(exitcode::kSession);
     computeDropSize(door);
     if (door.world.winCount >= kAllPlanets) normalEnd(door);
-    if (door.world.winCount >= kDominantPlanets) door.term().pressEnter();
-}
-
-// In the shared game a ship plays on one node at a time; a caller whose ship is in play on
-// another node (the same name on two nodes) is sent away before anything of it is touched.
-void claimShip(Door& door, uint16_t n) {
-    if (!door.shared || door.platform.gameLocks().holdShip(n) == LockResult::Taken) return;
-    door.colour(12);
-    door.print(kShipInPlayText);
-    door.endSession(exitcode::kGameBusy);
+    if (door.world.winCount >= kDominantPlanets) Question(door).enter();
 }
 
 }  // namespace
@@ -215,12 +227,12 @@ uint16_t toppedUpTurns(uint16_t turns) {
 }
 
 void login(Door& door) {
-    Found found = findCaller(door);
-    claimShip(door, found.number);
+    const Found found = findCaller(door);
     if (found.returning) {
+        claimShip(door, found.number);
         returningPlayer(door, found.number, found.record);
     } else {
-        newPlayer(door, found);
+        newPlayer(door);
     }
     arrivalChecks(door);
 }

@@ -3,6 +3,7 @@
 
 #include "common/byte_order.h"
 #include "common/text.h"
+#include "door/commands/question.h"
 
 namespace vex {
 namespace {
@@ -33,7 +34,6 @@ bool lottery(Door& door) {
     uint16_t jackpot = kFirstJackpot;
     uint16_t turnPrize = kFirstTurnPrize;
     PlayerRecord& me = door.here.ship;
-    Terminal& t = door.term();
     for (;;) {
         if (me.turns == 0) return true;
         if (me.credits < kLotteryStake) {
@@ -46,7 +46,9 @@ bool lottery(Door& door) {
             return false;
         door.colour(2);
         if (!door.print("Play the lottery for 10 credits? ")) return false;
-        auto key = t.readKey();
+        // Nobody else spends the caller's credits or turns: the stake is there still once the
+        // answer is in, and every change is made to the ship as it is then.
+        auto key = Question(door).key();
         if (!key) return false;
         if (*key != 'Y') return true;
         me.credits -= kLotteryStake;
@@ -54,7 +56,7 @@ bool lottery(Door& door) {
         if (!saveShip(door)) return false;
         door.colour(9);
         if (!door.print("What do you think the winning number is? (0-511): ")) return false;
-        auto line = t.readLine();
+        auto line = Question(door).line();
         if (!line) return false;
         door.colour(12);
         const uint16_t guess = parseNumber(*line);

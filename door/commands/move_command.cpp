@@ -2,6 +2,7 @@
 // toll.
 #include "common/text.h"
 #include "door/commands/commands.h"
+#include "door/commands/question.h"
 #include "door/commands/sector_ownership.h"
 #include "door/world/combat.h"
 #include "door/world/events.h"
@@ -30,7 +31,8 @@ After moveCommand(Door& door) {
     if (here.ship.sector == 0) return After::LoopTop;
     door.colour(3);
     if (!door.print("Move to what sector? ")) door.endSession(exitcode::kMove);
-    auto line = door.term().readLine();
+    // The warps never change, and the ship is moved as it is once the answer is in.
+    auto line = Question(door, exitcode::kMove).line();
     if (!line) door.endSession(exitcode::kMove);
     const uint16_t destination = parseNumber(*line);
     if (!isWarp(here.sector, destination)) {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "door/commands/planets.h"
+#include "door/commands/question.h"
 #include "door/world/combat.h"
 #include "door/world/ranking.h"
 
@@ -35,10 +36,18 @@ After landCommand(Door& door) {
     }
     door.colour(12);
     if (!door.print("\r\nYou don't own this planet. Fight your way on? ")) return After::LoopTop;
-    auto key = door.term().readKey();
-    if (!key || *key != 'Y') return After::LoopTop;
+    // The fight is against the planet's defences as they are once the answer is in, and only
+    // while it still belongs to the one it belonged to when asked.
+    Question q(door);
+    q.subject(
+        [&door, number, owner = landing.owner] {
+            return door.caller.currentPlanet == number && door.here.planet.owner == owner;
+        },
+        "The planet has changed hands.");
+    auto key = q.key();
+    if (!key || *key != 'Y' || q.verdict() == Verdict::Void) return After::LoopTop;
 
-    PlanetRecord planet = landing;
+    PlanetRecord planet = door.here.planet;
     if (!door.appendLog("Made an attacked on ", planet.name.text())) return After::LoopTop;
     EncounterResult fight = encounter(door, planet.mines, planet.fighters, me);
     if (!fight.ok) return After::LoopTop;

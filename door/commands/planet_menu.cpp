@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "door/commands/planets.h"
 #include "door/commands/port_trading.h"
+#include "door/commands/question.h"
 #include "door/world/caps.h"
 
 namespace vex {
@@ -57,6 +58,14 @@ void unloadToPlanet(Door& door) {
     if (saveShipAndPlanet(door)) door.printDone();
 }
 
+// Whether the caller may still use the planet's menu: it is the planet he landed on, and it is his
+// or nobody's.
+bool mayUse(const Door& door, uint16_t planet) {
+    const uint16_t owner = door.here.planet.owner;
+    return door.caller.currentPlanet == planet &&
+           (owner == door.caller.ownPlayer || owner == kNobody);
+}
+
 // Claims the planet for the player; false when the claim could not be recorded.
 bool claim(Door& door) {
     PlanetRecord& planet = door.here.planet;
@@ -106,8 +115,13 @@ After planetMenu(Door& door) {
         door.colour(7);
         if (!door.print("\r\nPlanet command? (?=Help): ")) return After::LoopTop;
         door.colour(15);
-        auto key = door.term().readKey();
-        if (!key) return After::LoopTop;
+        // Each key works on the ship and the planet as they are once it is typed; a planet taken
+        // by another captain meanwhile is left.
+        Question q(door);
+        q.subject([&door, planet = door.caller.currentPlanet] { return mayUse(door, planet); },
+                  "The planet has changed hands.");
+        auto key = q.key();
+        if (!key || q.verdict() == Verdict::Void) return After::LoopTop;
         PlayerRecord& me = door.here.ship;
         PlanetRecord& planet = door.here.planet;
         switch (*key) {

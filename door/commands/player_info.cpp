@@ -3,6 +3,7 @@
 
 #include "common/text.h"
 #include "door/commands/commands.h"
+#include "door/commands/question.h"
 
 namespace vex {
 
@@ -25,7 +26,7 @@ bool showPlayerInfo(Door& door, uint16_t player) {
                "\r\n  Equ:     " + putNumber4(p.equipment) +    //
                "\r\nTurns:    " + putNumber5(p.turns) +         //
                "\r\nCredits:  " + putNumber5(p.credits) + "\r\n");
-    if (!door.term().pressEnter()) return false;
+    if (!Question(door).enter()) return false;
     return reloadState(door);
 }
 

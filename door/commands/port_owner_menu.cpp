@@ -4,6 +4,7 @@
 
 #include "common/byte_order.h"
 #include "door/commands/port_trading.h"
+#include "door/commands/question.h"
 #include "door/world/caps.h"
 
 namespace vex {
@@ -69,13 +70,15 @@ uint16_t ownerTakeUnits(uint16_t qty, uint16_t freeHolds) {
     return std::min<uint16_t>({qty, freeHolds, kOwnerTakeCap});
 }
 
+// Every key works on the ship and the port as they are once it is typed; the port stays the
+// owner's until his ship is destroyed.
 After portOwnerMenu(Door& door) {
     for (;;) {
         if (!reloadState(door)) return After::LoopTop;
         door.colour(7);
         if (!door.print("\r\nPort command? (?=Help): ")) return After::LoopTop;
         door.colour(15);
-        auto key = door.term().readKey();
+        auto key = Question(door).key();
         if (!key) return After::LoopTop;
         PlayerRecord& me = door.here.ship;
         PortRecord& port = door.here.port;

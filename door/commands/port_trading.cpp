@@ -2,11 +2,13 @@
 #include "door/commands/port_trading.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "common/byte_order.h"
 #include "common/text.h"
+#include "door/commands/question.h"
 #include "door/world/caps.h"
 
 namespace vex {
@@ -33,6 +35,30 @@ std::size_t index(Product p) {
     return static_cast<std::size_t>(p);
 }
 
+// The offers of a visit, made from the ship and the port as they are; nothing when there is
+// none to make.
+std::optional<Offer> buyOffer(const Surroundings& here, Product product) {
+    const PortProduct& wanted = here.port.product(product);
+    if (wanted.mode != 'B' || here.ship.cargo(product) == 0 || wanted.qty == 0) return std::nullopt;
+    return portBuyOffer(here.ship.cargo(product), wanted);
+}
+
+std::optional<Offer> sellOffer(const Surroundings& here, Product product) {
+    const PortProduct& stock = here.port.product(product);
+    if (stock.mode != 'S') return std::nullopt;
+    const Offer offer = portSellOffer(freeHolds(here.ship), here.ship.credits, stock);
+    if (offer.units == 0) return std::nullopt;
+    return offer;
+}
+
+std::optional<Offer> federationOffer(const PlayerRecord& me, const FederationItem& item) {
+    const uint16_t units = federationUnits(me.credits, me.*item.field, item.unitPrice, item.limit);
+    if (units == 0) return std::nullopt;
+    return Offer{units, static_cast<uint16_t>(units * item.unitPrice)};
+}
+
+constexpr char kOfferChanged[] = "The port's offer has changed.";
+
 // One visit to a port the player does not own.
 class Visit {
   public:
@@ -44,56 +70,62 @@ class Visit {
     unsigned offersMade() const { return offersMade_; }
 
   private:
-    // Prints the offer and reads the answer: true for Y, nothing when the line is gone.
-    std::optional<bool> ask(unsigned colour, const char* label, Offer offer);
+    struct Answer {
+        enum { Accepted, Declined, Lost } kind;
+        Offer offer;
+    };
+    // Makes the offer that `deal` gives and reads the answer. An offer that another captain's
+    // trade changed meanwhile is made again with the new figures, and one that has gone counts
+    // as declined.
+    Answer offer(unsigned colour, const char* label,
+                 const std::function<std::optional<Offer>()>& deal);
 
     Door& door_;
     unsigned offersMade_ = 0;
 };
 
-std::optional<bool> Visit::ask(unsigned colour, const char* label, Offer offer) {
-    ++offersMade_;
-    door_.print(col(colour) + "\r\n" + label + " " + putNumber4(offer.units) + " units for " +
-                putNumber5(offer.price) + " credits." + col(9) + " Do you accept? ");
-    auto key = door_.term().readKey();
-    if (!key) return std::nullopt;
-    return *key == 'Y';
+Visit::Answer Visit::offer(unsigned colour, const char* label,
+                           const std::function<std::optional<Offer>()>& deal) {
+    for (std::optional<Offer> made = deal(); made; made = deal()) {
+        ++offersMade_;
+        door_.print(col(colour) + "\r\n" + label + " " + putNumber4(made->units) + " units for " +
+                    putNumber5(made->price) + " credits." + col(9) + " Do you accept? ");
+        Question q(door_);
+        q.figures([&deal, shown = *made] { return deal() == shown; }, kOfferChanged);
+        const auto key = q.key();
+        if (!key) return {Answer::Lost, {}};
+        if (*key != 'Y') return {Answer::Declined, {}};
+        if (q.verdict() == Verdict::Holds) return {Answer::Accepted, *made};
+    }
+    return {Answer::Declined, {}};
 }
 
 void Visit::portBuys(Product product) {
     Surroundings& here = door_.here;
-    const PortProduct& wanted = here.port.product(product);
-    if (wanted.mode != 'B' || here.ship.cargo(product) == 0 || wanted.qty == 0) return;
-    Offer offer = portBuyOffer(here.ship.cargo(product), wanted);
-    auto accepted = ask(2, kBuyLabels[index(product)], offer);
-    if (!accepted || !*accepted) return;
-    settlePortBuys(here.ship, here.port, product, offer);
+    const Answer a =
+        offer(2, kBuyLabels[index(product)], [&here, product] { return buyOffer(here, product); });
+    if (a.kind != Answer::Accepted) return;
+    settlePortBuys(here.ship, here.port, product, a.offer);
     if (saveShip(door_)) door_.records.write(door_.caller.currentPort, here.port);
 }
 
 void Visit::portSells(Product product) {
     Surroundings& here = door_.here;
-    const PortProduct& stock = here.port.product(product);
-    if (stock.mode != 'S') return;
-    Offer offer = portSellOffer(freeHolds(here.ship), here.ship.credits, stock);
-    if (offer.units == 0) return;
-    auto accepted = ask(14, kSellLabels[index(product)], offer);
-    if (!accepted || !*accepted) return;
-    settlePortSells(here.ship, here.port, product, offer);
+    const Answer a = offer(14, kSellLabels[index(product)],
+                           [&here, product] { return sellOffer(here, product); });
+    if (a.kind != Answer::Accepted) return;
+    settlePortSells(here.ship, here.port, product, a.offer);
     if (saveShip(door_)) door_.records.write(door_.caller.currentPort, here.port);
 }
 
 void Visit::federationSales() {
     PlayerRecord& me = door_.here.ship;
     for (const FederationItem& item : kFederationItems) {
-        uint16_t units = federationUnits(me.credits, me.*item.field, item.unitPrice, item.limit);
-        if (units == 0) continue;
-        uint16_t cost = static_cast<uint16_t>(units * item.unitPrice);
-        auto accepted = ask(12, item.label, {units, cost});
-        if (!accepted) return;
-        if (*accepted) {
-            me.*item.field = static_cast<uint16_t>(me.*item.field + units);
-            me.credits = static_cast<uint16_t>(me.credits - cost);
+        const Answer a = offer(12, item.label, [&me, &item] { return federationOffer(me, item); });
+        if (a.kind == Answer::Lost) return;
+        if (a.kind == Answer::Accepted) {
+            me.*item.field = static_cast<uint16_t>(me.*item.field + a.offer.units);
+            me.credits = static_cast<uint16_t>(me.credits - a.offer.price);
             saveShip(door_);
             return;
         }

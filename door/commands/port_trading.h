@@ -12,6 +12,7 @@ namespace vex {
 struct Offer {
     uint16_t units = 0;
     uint16_t price = 0;
+    bool operator==(const Offer&) const = default;
 };
 
 // The port buys what the ship carries, up to the units it still takes; the price stops at 65535.

@@ -7,13 +7,14 @@
 #include "common/byte_order.h"
 #include "common/text.h"
 #include "door/commands/commands.h"
+#include "door/commands/question.h"
 #include "door/world/caps.h"
 
 namespace vex {
 namespace {
 
 bool answeredYes(Door& door) {
-    auto key = door.term().readKey();
+    auto key = Question(door).key();
     return key && *key == 'Y';
 }
 
@@ -57,44 +58,69 @@ constexpr ForceKind kFighterKind{&SectorRecord::fighters, &SectorRecord::fighter
                                  &PlayerRecord::fighters, kFightersCap,
                                  "You are limited to 25000 per sector."};
 
+bool sectorIsFree(const SectorRecord& sector, uint16_t self) {
+    return sector.owner == kNobody || sector.owner == self;
+}
+
+bool forcesAreFree(const SectorRecord& sector, const ForceKind& kind, uint16_t self) {
+    return sector.*kind.count == 0 || sector.*kind.owner == self;
+}
+
+// The forces of the kind in the sector and aboard together, as they are.
+std::optional<uint16_t> totalHere(const Door& door, const ForceKind& kind) {
+    return deploymentTotal(door.here.sector.*kind.count, door.here.ship.*kind.aboard);
+}
+
 After deployCommand(Door& door, const ForceKind& kind) {
-    SectorRecord& sector = door.here.sector;
-    PlayerRecord& me = door.here.ship;
     const uint16_t self = door.caller.ownPlayer;
-    if (sector.owner != kNobody && sector.owner != self) {
-        refuse(door, 12, "You don't own this sector!");
-        return After::LoopTop;
-    }
-    if (sector.*kind.count != 0 && sector.*kind.owner != self) {
-        refuse(door, 12, "The ones already here aren't yours!");
-        return After::LoopTop;
-    }
-    const auto total = deploymentTotal(sector.*kind.count, me.*kind.aboard);
-    if (!total) {
-        // More than a count can hold: nothing is moved.
-        refuse(door, 12, kind.limitMessage);
+    for (;;) {
+        SectorRecord& sector = door.here.sector;
+        PlayerRecord& me = door.here.ship;
+        if (!sectorIsFree(sector, self)) {
+            refuse(door, 12, "You don't own this sector!");
+            return After::LoopTop;
+        }
+        if (!forcesAreFree(sector, kind, self)) {
+            refuse(door, 12, "The ones already here aren't yours!");
+            return After::LoopTop;
+        }
+        const auto total = totalHere(door, kind);
+        if (!total) {
+            // More than a count can hold: nothing is moved.
+            refuse(door, 12, kind.limitMessage);
+            return After::Prompt;
+        }
+        if (*total == 0) {
+            refuse(door, 12, "You don't have any to leave here!");
+            return After::Prompt;
+        }
+        door.print("\r\nYou have " + putNumber5(*total) + " total. Leave how many here? ");
+        Question q(door);
+        q.subject([&door, self] { return sectorIsFree(door.here.sector, self); },
+                  "The sector has changed hands.");
+        q.subject([&door, &kind, self] { return forcesAreFree(door.here.sector, kind, self); },
+                  "Another captain's forces are here now.");
+        q.figures([&door, &kind, shown = *total] { return totalHere(door, kind) == shown; },
+                  "The forces here have changed.");
+        auto line = q.line();
+        if (!line) return After::Prompt;
+        const uint16_t n = parseNumber(*line);
+        if (n > kind.limit) {
+            refuse(door, 12, kind.limitMessage);
+            return After::Prompt;
+        }
+        if (n > *total) return After::Prompt;
+        const Verdict verdict = q.verdict();
+        if (verdict == Verdict::Void) return After::Prompt;
+        if (verdict == Verdict::AskAgain) continue;
+        sector.*kind.count = n;
+        sector.*kind.owner = self;
+        me.*kind.aboard = static_cast<uint16_t>(*total - n);
+        if (!saveShip(door) || !door.records.write(door.caller.currentSector, sector))
+            return After::Prompt;
+        door.printDone();
         return After::Prompt;
     }
-    if (*total == 0) {
-        refuse(door, 12, "You don't have any to leave here!");
-        return After::Prompt;
-    }
-    door.print("\r\nYou have " + putNumber5(*total) + " total. Leave how many here? ");
-    auto line = door.term().readLine();
-    if (!line) return After::Prompt;
-    const uint16_t n = parseNumber(*line);
-    if (n > kind.limit) {
-        refuse(door, 12, kind.limitMessage);
-        return After::Prompt;
-    }
-    if (n > *total) return After::Prompt;
-    sector.*kind.count = n;
-    sector.*kind.owner = self;
-    me.*kind.aboard = static_cast<uint16_t>(*total - n);
-    if (!saveShip(door) || !door.records.write(door.caller.currentSector, sector))
-        return After::Prompt;
-    door.printDone();
-    return After::Prompt;
 }
 
 }  // namespace
@@ -124,9 +150,13 @@ After buyCommand(Door& door) {
     if (here.sector.owner == kNobody) {
         door.colour(9);
         door.print("\r\nBuy this sector for 10000 credits? ");
-        auto key = door.term().readKey();
+        Question q(door);
+        q.subject([&here] { return here.sector.owner == kNobody; },
+                  "Another captain has just bought this sector.");
+        auto key = q.key();
         if (!key) return After::Prompt;
         if (*key == 'Y') {
+            if (q.verdict() == Verdict::Void) return After::Prompt;
             if (here.ship.credits < kSectorPrice) {
                 refuse(door, 4, "You can't afford to buy it!");
                 return After::Prompt;

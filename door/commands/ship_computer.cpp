@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "door/commands/commands.h"
 #include "door/commands/planets.h"
+#include "door/commands/question.h"
 #include "door/world/ranking.h"
 
 namespace vex {
@@ -71,7 +72,7 @@ void listPlanets(Door& door) {
         }
         door.print(separator());
         ++n;
-        if (n % 4 == 3) door.term().pressEnter();
+        if (n % 4 == 3) Question(door).enter();
     }
 }
 
@@ -80,13 +81,13 @@ void listPorts(Door& door) {
         door.print(separator());
         const std::optional<PortRecord> port = showPort(door, n);
         if (!port) {
-            door.term().pressEnter();
+            Question(door).enter();
             return;
         }
         door.print(sectorLine(port->sector));
         for (;;) {
             if (!door.print("\r\n\r\nPress [ENTER] to continue, X to exit: ")) return;
-            auto key = door.term().readKey();
+            auto key = Question(door).key();
             if (!key || *key == 'X') return;
             if (*key == '\r') break;
         }
@@ -101,7 +102,9 @@ After computerCommand(Door& door) {
         door.colour(7);
         if (!door.print("\r\nComputer command? (?=Help): ")) return After::LoopTop;
         door.colour(15);
-        auto key = door.term().readKey();
+        // The searches and lists decide nothing: after every pause they go on from the files as
+        // they are then.
+        auto key = Question(door).key();
         if (!key) return After::LoopTop;
         switch (*key) {
             case '?':

@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "door/data/event_log.h"
@@ -29,6 +30,13 @@ inline constexpr int kGameFull = 6;
 inline constexpr int kMove = 8;
 inline constexpr int kAlias = 9;
 }  // namespace exitcode
+
+// A session of the shared game that waits more than a second for another node's command: at
+// start-up and in the login, and from the first command prompt on.
+inline constexpr char kEnterWaitText[] =
+    "Another captain is busy. The game will follow in a moment...\r\n";
+inline constexpr char kCommandWaitText[] =
+    "Another captain is busy. Your command will follow in a moment...\r\n";
 
 // The caller's session values, alive for the whole run.
 struct CallerState {
@@ -88,6 +96,8 @@ class Door {
     WorldState world;
     // Whether the session plays the shared game, where callers on several nodes play at once.
     bool shared = false;
+    // What a wait of more than a second for the files is announced with just now.
+    std::string_view waitNotice = kEnterWaitText;
 
     Terminal& term() { return *terminal_; }
     bool hasTerminal() const { return terminal_ != nullptr; }

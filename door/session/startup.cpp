@@ -105,7 +105,7 @@ void startDoor(Door& door, const DoorOptions& options) {
     // In the shared game the files are this session's from here to the first command prompt:
     // the world's steps of the day and the login work on them.
     if (door.shared) {
-        door.takeFiles(exitcode::kLogin, kEnterWaitText);
+        door.takeFiles(exitcode::kLogin, door.waitNotice);
         if (!openDataFiles(door)) door.endSession(exitcode::kStartup);
     }
 }

@@ -39,12 +39,6 @@ inline constexpr char kDoorUsage[] =
 inline constexpr char kGameBusyText[] =
     "Another caller is in the game right now. Please try again in a few minutes.\r\n";
 
-// A session of the shared game that waits more than a second for another node's command.
-inline constexpr char kEnterWaitText[] =
-    "Another captain is busy. The game will follow in a moment...\r\n";
-inline constexpr char kCommandWaitText[] =
-    "Another captain is busy. Your command will follow in a moment...\r\n";
-
 // The steps that later layers plug into the start-up: the world's preparation for the day and
 // the login with its command loop.
 struct DoorHooks {

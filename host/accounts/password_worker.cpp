@@ -1,9 +1,13 @@
-// Password hashing off the poll loop: one thread makes and checks the slow hashes in turn, and
+// Password hashing off the host's loop: one thread makes and checks the slow hashes in turn, and
 // an eventfd tells the loop that answers are ready, so that no caller's game waits for them.
 #include "host/accounts/password_worker.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
 
 #include "host/accounts/password_hash.h"
 #include "host/base/quiet_thread.h"
@@ -11,32 +15,47 @@
 namespace vex::host {
 
 PasswordWorker::PasswordWorker() : event_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-    thread_ = quietThread([this] { work(); });
+    if (event_ < 0) {
+        error_ = std::string("cannot make an eventfd: ") + std::strerror(errno);
+        return;
+    }
+    try {
+        thread_ = quietThread([this] { work(); });
+    } catch (const std::system_error& e) {
+        error_ = std::string("cannot start a thread: ") + e.what();
+    }
 }
 
 PasswordWorker::~PasswordWorker() {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         stopping_ = true;
         for (Job& job : jobs_) wipe(job.password);
     }
     wake_.notify_one();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     if (event_ >= 0) ::close(event_);
 }
 
+std::uint64_t PasswordWorker::newTicket() {
+    loop_.check();
+    return ++lastTicket_;
+}
+
 void PasswordWorker::submit(Job job) {
+    loop_.check();
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         jobs_.push_back(std::move(job));
     }
     wake_.notify_one();
 }
 
 std::vector<PasswordWorker::Answer> PasswordWorker::take() {
+    loop_.check();
     std::uint64_t count = 0;
     if (::read(event_, &count, sizeof count) < 0) count = 0;
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return std::exchange(answers_, {});
 }
 
@@ -44,8 +63,8 @@ void PasswordWorker::work() {
     for (;;) {
         Job job;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            MutexLock lock(mutex_);
+            while (!stopping_ && jobs_.empty()) wake_.wait(mutex_);
             if (stopping_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
@@ -58,7 +77,7 @@ void PasswordWorker::work() {
         }
         wipe(job.password);
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             answers_.push_back(std::move(answer));
         }
         std::uint64_t one = 1;

@@ -1,11 +1,12 @@
-// The host's listening socket: accepts callers and names them by address and port. When an
-// accept fails (out of descriptors, most likely) the listener rests a moment before it tries
-// again, and the failures are logged once a minute with a count.
+// The host's listening socket, watched on the host's loop: accepts callers and names them by
+// address and port. When an accept fails (out of descriptors, most likely) the listener rests a
+// moment before it tries again, and the failures are logged once a minute with a count.
 #include "host/base/listener.h"
 
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,10 @@
 
 namespace vex::host {
 namespace {
+
+// Connections the kernel holds until the loop accepts them: enough for a crowd that comes at
+// once, which a short queue would make wait a second for each retry of its handshake.
+constexpr int kBacklog = 256;
 
 // The numeric address, and the address with the port ("[::1]:2323" for IPv6).
 std::pair<std::string, std::string> names(const sockaddr_storage& addr, socklen_t len) {
@@ -25,6 +30,13 @@ std::pair<std::string, std::string> names(const sockaddr_storage& addr, socklen_
 }
 
 }  // namespace
+
+Listener::Listener(HostLog& log, EventLoop& loop, std::function<void(Accepted)> onCaller)
+    : log_(log),
+      onCaller_(std::move(onCaller)),
+      watch_(loop, [this](short) { acceptAll(); }),
+      rest_(loop, [this] { watch_.watch(fd_, POLLIN); }),
+      failures_(std::chrono::minutes(1), 1) {}
 
 Listener::~Listener() {
     close();
@@ -47,7 +59,7 @@ bool Listener::open(const std::string& address, const std::string& port) {
         if (fd < 0) continue;
         int on = 1;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 16) == 0) {
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, kBacklog) == 0) {
             fd_ = fd;
         } else {
             reason = std::strerror(errno);
@@ -56,6 +68,7 @@ bool Listener::open(const std::string& address, const std::string& port) {
     }
     freeaddrinfo(found);
     if (fd_ < 0) log_.line("", "cannot listen on " + address + " port " + port + ": " + reason);
+    watch_.watch(fd_, POLLIN);
     return fd_ >= 0;
 }
 
@@ -67,14 +80,10 @@ std::string Listener::name() const {
 }
 
 void Listener::close() {
+    watch_.stop();
+    rest_.cancel();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-}
-
-void Listener::watch(PollSet& poll, std::chrono::steady_clock::time_point now,
-                     const std::function<void(Accepted)>& onCaller) {
-    if (now < restUntil_) return;
-    poll.watch(fd_, POLLIN, [this, onCaller](short) { acceptAll(onCaller); });
 }
 
 void Listener::report(std::chrono::steady_clock::time_point now) {
@@ -82,7 +91,7 @@ void Listener::report(std::chrono::steady_clock::time_point now) {
         log_.line("", "accept failed " + moreOf(count, "time") + " in the last minute: " + what);
 }
 
-void Listener::acceptAll(const std::function<void(Accepted)>& onCaller) {
+void Listener::acceptAll() {
     for (int i = 0; i < 64 && fd_ >= 0; ++i) {
         sockaddr_storage addr{};
         socklen_t len = sizeof addr;
@@ -95,13 +104,14 @@ void Listener::acceptAll(const std::function<void(Accepted)>& onCaller) {
             std::string what = std::strerror(errno);
             if (failures_.note(what, now))
                 log_.line("", "accept failed: " + what + " (trying again each second)");
-            restUntil_ = now + kRest;
+            watch_.stop();
+            rest_.at(now + kRest);
             return;
         }
         int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         auto [address, peer] = names(addr, len);
-        onCaller({fd, address, peer});
+        onCaller_({fd, address, peer});
     }
 }
 

@@ -1,15 +1,15 @@
-// The host's listening socket: accepts callers and names them by address and port. When an
-// accept fails (out of descriptors, most likely) the listener rests a moment before it tries
-// again, and the failures are logged once a minute with a count.
+// The host's listening socket, watched on the host's loop: accepts callers and names them by
+// address and port. When an accept fails (out of descriptors, most likely) the listener rests a
+// moment before it tries again, and the failures are logged once a minute with a count.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <string>
 
+#include "host/base/event_loop.h"
 #include "host/base/host_log.h"
 #include "host/base/log_summary.h"
-#include "host/base/poll_set.h"
 
 namespace vex::host {
 
@@ -25,7 +25,8 @@ class Listener {
   public:
     static constexpr std::chrono::seconds kRest{1};
 
-    explicit Listener(HostLog& log) : log_(log), failures_(std::chrono::minutes(1), 1) {}
+    // onCaller gets each connection accepted, once the listener is open.
+    Listener(HostLog& log, EventLoop& loop, std::function<void(Accepted)> onCaller);
     ~Listener();
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
@@ -38,18 +39,18 @@ class Listener {
     void close();
     bool isOpen() const { return fd_ >= 0; }
 
-    // Watches for callers in this round, unless it rests after a failure; onCaller gets each
-    // one accepted.
-    void watch(PollSet& poll, std::chrono::steady_clock::time_point now,
-               const std::function<void(Accepted)>& onCaller);
     // Logs the failures of a minute that is over which got no line of their own.
     void report(std::chrono::steady_clock::time_point now);
+    // Nothing is left to report.
+    bool reported() const { return failures_.empty(); }
 
   private:
-    void acceptAll(const std::function<void(Accepted)>& onCaller);
+    void acceptAll();
     HostLog& log_;
+    std::function<void(Accepted)> onCaller_;
     int fd_ = -1;
-    std::chrono::steady_clock::time_point restUntil_{};
+    IoWatch watch_;
+    Timer rest_;  // the end of a rest after a failure
     LogSummary failures_;
 };
 

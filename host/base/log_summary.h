@@ -20,6 +20,8 @@ class LogSummary {
     // The kinds whose period is over with events that got no line, and how many; they are
     // forgotten then.
     std::vector<std::pair<std::string, int>> due(Clock::time_point now);
+    // No period is open: nothing will be due until the next event.
+    bool empty() const { return periods_.empty() && ended_.empty(); }
 
   private:
     struct Period {

@@ -1,5 +1,6 @@
-// A caller's connected socket: reads a bounded amount at a time, queues what is to go out and
-// sends it as the socket takes it, closes in order, and tells when the line is gone.
+// A caller's connected socket, watched on the host's loop: reads a bounded amount at a time,
+// queues what is to go out and sends it as the socket takes it, closes in order, and tells when
+// the line is gone.
 #include "host/base/socket_stream.h"
 
 #include <poll.h>
@@ -11,17 +12,34 @@
 
 namespace vex::host {
 
-SocketStream::SocketStream(int fd) : fd_(fd), lastSent_(std::chrono::steady_clock::now()) {}
+SocketStream::SocketStream(EventLoop& loop, int fd, std::function<void()> onInput,
+                           std::function<void()> onChange)
+    : watch_(loop,
+             [this](short revents) {
+                 if (revents & POLLOUT) {
+                     flush();
+                     onChange_();
+                 }
+                 if (fd_ >= 0 && (revents & POLLIN)) onInput_();
+             }),
+      fd_(fd),
+      onInput_(std::move(onInput)),
+      onChange_(std::move(onChange)),
+      lastSent_(std::chrono::steady_clock::now()) {
+    rewatch();
+}
 
 SocketStream::~SocketStream() {
+    watch_.stop();
     if (fd_ >= 0) ::close(fd_);
 }
 
-short SocketStream::events() const {
-    return static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT));
+void SocketStream::rewatch() {
+    watch_.watch(fd_, static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)));
 }
 
 void SocketStream::drop(std::string why) {
+    watch_.stop();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     out_.clear();
@@ -59,16 +77,17 @@ void SocketStream::flush() {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return;
+            break;
         } else {
             drop(std::string("the line failed: ") + std::strerror(errno));
             return;
         }
     }
-    if (fd_ >= 0 && finishing_ && !shut_) {
+    if (fd_ >= 0 && finishing_ && !shut_ && out_.empty()) {
         ::shutdown(fd_, SHUT_WR);
         shut_ = true;
     }
+    if (fd_ >= 0) rewatch();
 }
 
 void SocketStream::finish() {

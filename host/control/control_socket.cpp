@@ -4,11 +4,13 @@
 #include "host/control/control_socket.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -39,8 +41,16 @@ std::string socketPathIn(int dirFd, const std::string& name) {
     return "/proc/self/fd/" + std::to_string(dirFd) + "/" + name;
 }
 
+ControlSocket::ControlSocket(EventLoop& loop, HostLog& log, Answer answer)
+    : loop_(loop),
+      log_(log),
+      answer_(std::move(answer)),
+      listening_(loop, [this](short) { accept(); }),
+      due_(loop, [] {}) {}
+
 ControlSocket::~ControlSocket() {
-    for (Client& c : clients_) ::close(c.fd);
+    for (Client& c : clients_) done(c);
+    listening_.stop();
     if (fd_ < 0) return;
     ::close(fd_);
     ::unlink(path_.c_str());
@@ -65,7 +75,10 @@ bool ControlSocket::open(const std::string& gameDirectory, std::string& error) {
                 ::chmod(bound.c_str(), 0600) == 0 && ::listen(fd_, kClients) == 0;
     const int reason = errno;
     ::close(dir);
-    if (made) return true;
+    if (made) {
+        listening_.watch(fd_, POLLIN);
+        return true;
+    }
     errno = reason;
     fail();
     if (fd_ >= 0) ::close(fd_);
@@ -73,24 +86,23 @@ bool ControlSocket::open(const std::string& gameDirectory, std::string& error) {
     return false;
 }
 
-void ControlSocket::watch(PollSet& poll, const Answer& answer) {
-    poll.watch(fd_, POLLIN, [this](short) { accept(); });
-    for (Client& c : clients_) {
-        poll.watch(c.fd, c.answered ? POLLOUT : POLLIN, [this, &c, answer](short revents) {
-            if (!serve(c, revents, answer)) {
-                ::close(c.fd);
-                c.fd = -1;
-            }
-        });
-    }
+void ControlSocket::done(Client& c) {
+    if (c.watch) c.watch->stop();
+    if (c.fd >= 0) ::close(c.fd);
+    c.fd = -1;
 }
 
 void ControlSocket::sweep(std::chrono::steady_clock::time_point now) {
-    std::erase_if(clients_, [now](Client& c) {
-        if (c.fd >= 0 && now < c.deadline) return false;
-        if (c.fd >= 0) ::close(c.fd);
-        return true;
-    });
+    for (Client& c : clients_)
+        if (now >= c.deadline) done(c);
+    std::erase_if(clients_, [](const Client& c) { return c.fd < 0; });
+    if (clients_.empty()) {
+        due_.cancel();
+        return;
+    }
+    auto earliest = clients_.front().deadline;
+    for (const Client& c : clients_) earliest = std::min(earliest, c.deadline);
+    due_.at(earliest);
 }
 
 void ControlSocket::accept() {
@@ -101,12 +113,22 @@ void ControlSocket::accept() {
             ::close(fd);
             continue;
         }
-        clients_.push_back({fd, std::chrono::steady_clock::now() + kClientTime, "", ""});
-        clients_.back().allowed = mayAsk(fd);
+        Client& c = clients_.emplace_back();
+        c.fd = fd;
+        c.deadline = std::chrono::steady_clock::now() + kClientTime;
+        c.allowed = mayAsk(fd);
+        c.watch = std::make_unique<IoWatch>(loop_, [this, &c](short revents) {
+            if (!serve(c, revents)) {
+                done(c);
+            } else if (c.answered) {
+                c.watch->watch(c.fd, POLLOUT);
+            }
+        });
+        c.watch->watch(fd, POLLIN);
     }
 }
 
-bool ControlSocket::serve(Client& c, short revents, const Answer& answer) {
+bool ControlSocket::serve(Client& c, short revents) {
     if (!c.answered) {
         char buf[kLongestCommand];
         ssize_t n = ::read(c.fd, buf, sizeof buf);
@@ -118,7 +140,7 @@ bool ControlSocket::serve(Client& c, short revents, const Answer& answer) {
         if (!command.empty() && command.back() == '\r') command.pop_back();
         // The refusal comes once the command is read, so that closing sends it whole.
         if (c.allowed) {
-            c.out = answer(command);
+            c.out = answer_(command);
         } else {
             c.out = "zarnhost: only the host's own user and root may ask\n";
             log_.line("", "refused a control connection from another user");

@@ -6,10 +6,11 @@
 #include <chrono>
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
 
+#include "host/base/event_loop.h"
 #include "host/base/host_log.h"
-#include "host/base/poll_set.h"
 
 namespace vex::host {
 
@@ -26,7 +27,8 @@ class ControlSocket {
     static constexpr int kClients = 8;
     static constexpr std::chrono::seconds kClientTime{5};
 
-    explicit ControlSocket(HostLog& log) : log_(log) {}
+    // answer gives the text for each command a client sends.
+    ControlSocket(EventLoop& loop, HostLog& log, Answer answer);
     // Closes the socket and removes its file.
     ~ControlSocket();
     ControlSocket(const ControlSocket&) = delete;
@@ -36,27 +38,30 @@ class ControlSocket {
     // died left there (the caller holds the game directory against a second host). False, with
     // the reason in error, when it cannot.
     bool open(const std::string& gameDirectory, std::string& error);
-    // Watches for clients and their commands in this round; answer gives the text for each
-    // command.
-    void watch(PollSet& poll, const Answer& answer);
-    // Lets go of clients whose time is up.
+    // After a round: lets go of the clients that are done, and of those whose time is up.
     void sweep(std::chrono::steady_clock::time_point now);
 
   private:
     struct Client {
-        int fd;
+        int fd = -1;  // -1 once it is done with
         std::chrono::steady_clock::time_point deadline;
         std::string in, out;
         bool allowed = false;  // the host's own user or root
         bool answered = false;
+        std::unique_ptr<IoWatch> watch;
     };
     void accept();
     // Reads the client's command, or writes its answer; false once it is done with.
-    bool serve(Client& client, short revents, const Answer& answer);
+    bool serve(Client& client, short revents);
+    void done(Client& client);
 
+    EventLoop& loop_;
     HostLog& log_;
+    Answer answer_;
     int fd_ = -1;
     std::string path_;
+    IoWatch listening_;
+    Timer due_;                  // the earliest client's time
     std::list<Client> clients_;  // a client added during a round leaves the others in place
 };
 

@@ -1,8 +1,10 @@
 // One run of the game program for a caller: its drop file in the node's directory, and the
-// process, started clean, on a pseudo-terminal whose master side the host relays.
+// process, started clean, on a pseudo-terminal whose master side the host relays. The kernel
+// tells the host's loop when the door has ended (a pidfd), so that no door is ever asked.
 #include "host/game/door_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -14,9 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "host/base/write_all.h"
@@ -54,6 +54,12 @@ constexpr char kSharedOption[] = "--shared";
     if (chdir(dir) != 0) _exit(126);
     execv(argv[0], argv);
     _exit(127);
+}
+
+// To the door's process group, and to the door itself in case it has not made its group yet.
+void signalDoor(pid_t pid, int sig) {
+    ::kill(-pid, sig);
+    ::kill(pid, sig);
 }
 
 }  // namespace
@@ -105,21 +111,34 @@ DoorProcess::DoorProcess(const std::string& program, const std::string& gameDire
     }
     if (pid == 0) runChild(slave, parent, gameDirectory.c_str(), argv.data());
     ::close(slave);
+    // The child cannot be reaped before this (nothing else waits for it), so its pid names it;
+    // the kernel makes the pidfd close-on-exec.
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd_ < 0) {
+        error_ = std::string("cannot watch the door: ") + std::strerror(errno);
+        signalDoor(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);  // killed at once: it ends without anyone's help
+        closeTerminal();
+        return;
+    }
     pid_ = pid;
 }
 
 DoorProcess::~DoorProcess() {
-    if (started() && !ended()) {
-        hangUp();
-        for (int i = 0; i < 50 && !reap(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!ended()) {
-            kill();
-            while (!reap()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    endWatch_.reset();
+    kill();
+    if (pidfd_ >= 0) ::close(pidfd_);
     closeTerminal();
     removeDropFile();
+}
+
+void DoorProcess::watchEnd(EventLoop& loop, std::function<void()> onEnd) {
+    endWatch_ = std::make_unique<IoWatch>(loop, [this, onEnd = std::move(onEnd)](short) {
+        if (!reap()) return;
+        endWatch_->stop();
+        onEnd();
+    });
+    endWatch_->watch(pidfd_, POLLIN);
 }
 
 void DoorProcess::removeDropFile() {
@@ -130,12 +149,6 @@ void DoorProcess::removeDropFile() {
 void DoorProcess::closeTerminal() {
     if (master_ >= 0) ::close(master_);
     master_ = -1;
-}
-
-// To the door's process group, and to the door itself in case it has not made its group yet.
-static void signalDoor(pid_t pid, int sig) {
-    ::kill(-pid, sig);
-    ::kill(pid, sig);
 }
 
 void DoorProcess::hangUp() {

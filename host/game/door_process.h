@@ -1,11 +1,16 @@
 // One run of the game program for a caller: its drop file in the node's directory, and the
-// process, started clean, on a pseudo-terminal whose master side the host relays.
+// process, started clean, on a pseudo-terminal whose master side the host relays. The kernel
+// tells the host's loop when the door has ended (a pidfd), so that no door is ever asked.
 #pragma once
 
 #include <sys/types.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "host/base/event_loop.h"
 
 namespace vex::host {
 
@@ -16,7 +21,8 @@ class DoorProcess {
     // shared game. started() tells whether it runs; error() why not.
     DoorProcess(const std::string& program, const std::string& gameDirectory,
                 const std::string& nodeDirectory, const std::string& dropFile, bool shared);
-    // Hangs up and, if need be, kills the door, and removes the drop file.
+    // Removes the drop file; a door that has not ended yet is killed and left to the kernel
+    // (a session lets its door go only once it has ended, so only a host that ends does that).
     ~DoorProcess();
     DoorProcess(const DoorProcess&) = delete;
     DoorProcess& operator=(const DoorProcess&) = delete;
@@ -32,6 +38,8 @@ class DoorProcess {
     void hangUp();
     // Ends the door by force.
     void kill();
+    // onEnd runs on loop once the door has ended and its end is collected.
+    void watchEnd(EventLoop& loop, std::function<void()> onEnd);
     // Collects the door's end when it has ended; true once it has.
     bool reap();
     bool ended() const { return status_.has_value(); }
@@ -41,7 +49,9 @@ class DoorProcess {
   private:
     std::string dropPath_;
     pid_t pid_ = -1;
+    int pidfd_ = -1;  // readable once the door has ended
     int master_ = -1;
+    std::unique_ptr<IoWatch> endWatch_;
     std::optional<int> status_;
     std::string error_;
     void removeDropFile();

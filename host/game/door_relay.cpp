@@ -1,5 +1,6 @@
 // A caller's game: the door process on its terminal, the caller's keys on their way to it and
-// its screen on its way to the caller, each side held back while the other is full.
+// its screen on its way to the caller, each side held back while the other is full, watched on
+// the host's loop.
 #include "host/game/door_relay.h"
 
 #include <poll.h>
@@ -15,46 +16,66 @@ std::string keysForGame(std::string keys) {
     return keys;
 }
 
+DoorRelay::DoorRelay(EventLoop& loop, std::unique_ptr<DoorProcess> door,
+                     std::function<void()> onChange)
+    : door_(std::move(door)),
+      onChange_(std::move(onChange)),
+      watch_(loop, [this](short revents) {
+          if (revents & POLLIN) readDoor();
+          if (door_->terminal() >= 0 && (revents & POLLOUT)) writeDoor();
+          rewatch();
+          onChange_();
+      }) {
+    door_->watchEnd(loop, [this] { onChange_(); });
+    rewatch();
+}
+
 void DoorRelay::keys(std::string_view typed) {
     std::size_t room = kToDoorLimit - std::min(kToDoorLimit, toDoor_.size());
     toDoor_ += keysForGame(std::string(typed.substr(0, room)));
     writeDoor();
+    rewatch();
 }
 
-void DoorRelay::watch(PollSet& poll, CallerLink* link) {
+void DoorRelay::sendTo(CallerLink* link) {
+    link_ = link;
+    rewatch();
+}
+
+void DoorRelay::rewatch() {
     short events = 0;
-    if (!link || link->unsent() < kOutLimit) events |= POLLIN;
+    if (!link_ || link_->unsent() < kOutLimit) events |= POLLIN;
     if (!toDoor_.empty()) events |= POLLOUT;
-    poll.watch(door_->terminal(), events, [this, link](short revents) {
-        if (revents & (POLLIN | POLLHUP | POLLERR)) readDoor(link);
-        if (door_->terminal() >= 0 && (revents & POLLOUT)) writeDoor();
-    });
+    watch_.watch(door_->terminal(), events);
 }
 
-bool DoorRelay::ended(CallerLink* link) {
-    if (!door_->reap()) return false;
+bool DoorRelay::ended() {
+    if (!door_->ended()) return false;
     if (door_->terminal() >= 0) {
-        readDoor(link);
+        readDoor();
+        watch_.stop();
         door_->closeTerminal();
     }
     return true;
 }
 
-void DoorRelay::readDoor(CallerLink* link) {
+void DoorRelay::readDoor() {
     char buf[16384];
     // Everything the door has written goes out together, so that a screen leaves in one send.
     std::string chunk;
     while (chunk.size() < kOutLimit && door_->terminal() >= 0) {
         ssize_t n = ::read(door_->terminal(), buf, sizeof buf);
         if (n > 0) {
-            if (link) chunk.append(buf, static_cast<std::size_t>(n));
+            if (link_) chunk.append(buf, static_cast<std::size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        door_->closeTerminal();  // EIO: the door has let go of its terminal
+        // EIO: the door has let go of its terminal
+        watch_.stop();
+        door_->closeTerminal();
     }
-    if (link && !chunk.empty()) link->send(chunk);
+    if (link_ && !chunk.empty()) link_->send(chunk);
 }
 
 void DoorRelay::writeDoor() {

@@ -1,11 +1,14 @@
 // A caller's game: the door process on its terminal, the caller's keys on their way to it and
-// its screen on its way to the caller, each side held back while the other is full.
+// its screen on its way to the caller, each side held back while the other is full, watched on
+// the host's loop.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "host/base/event_loop.h"
 #include "host/caller_link.h"
 #include "host/game/door_process.h"
 
@@ -23,23 +26,29 @@ class DoorRelay {
     static constexpr std::size_t kToDoorLimit = 4096;
     static constexpr std::size_t kOutLimit = 64 * 1024;
 
-    explicit DoorRelay(std::unique_ptr<DoorProcess> door) : door_(std::move(door)) {}
+    // Relays door's terminal on loop; onChange runs when the door has written, taken keys or
+    // ended.
+    DoorRelay(EventLoop& loop, std::unique_ptr<DoorProcess> door, std::function<void()> onChange);
 
     DoorProcess& door() { return *door_; }
     // Keys the caller typed, in the form the game takes; what does not fit while the door is
     // slow to read them is dropped.
     void keys(std::string_view typed);
-    // Watches the door's terminal in this round: its output goes to link, and is held back
-    // while link has kOutLimit bytes unsent; with no link (the caller has gone) it is read and
-    // dropped, so that the door is never stuck writing.
-    void watch(PollSet& poll, CallerLink* link);
-    // The door has ended and everything it wrote has gone to link (or been dropped).
-    bool ended(CallerLink* link);
+    // Where the door's screen goes from now on: to link, held back while link has kOutLimit
+    // bytes unsent; with no link (the caller has gone) it is read and dropped, so that the door
+    // is never stuck writing. Called again whenever the link has taken some of what waited.
+    void sendTo(CallerLink* link);
+    // The door has ended and everything it wrote has gone to the link (or been dropped).
+    bool ended();
 
   private:
-    void readDoor(CallerLink* link);
+    void rewatch();
+    void readDoor();
     void writeDoor();
     std::unique_ptr<DoorProcess> door_;
+    std::function<void()> onChange_;
+    IoWatch watch_;
+    CallerLink* link_ = nullptr;
     std::string toDoor_;
 };
 

@@ -31,6 +31,8 @@ class GameSlots {
     void leave(std::uint64_t who);
     // who's place in line, counted from 1; 0 when who is not in line.
     std::size_t place(std::uint64_t who) const;
+    // The callers in line, first to last.
+    const std::deque<std::uint64_t>& line() const { return line_; }
 
   private:
     std::vector<std::string> players_;  // the account on each node; empty: the node is free

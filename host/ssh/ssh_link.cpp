@@ -57,7 +57,10 @@ SshLink::SshLink(HostContext& host, ssh_bind bind, Accepted caller, Pairs pairs)
     : CallerLink(caller.address, caller.peer),
       host_(host),
       control_(pairs.control[0]),
-      stream_(pairs.data[0]) {
+      notes_(host.loop, [this](short) { readNotes(); }),
+      stream_(
+          host.loop, pairs.data[0], [this] { readScreen(); }, [this] { changed(); }) {
+    notes_.watch(control_, POLLIN);
     ssh_session session = ssh_new();
     socket_ = ::fcntl(caller.fd, F_DUPFD_CLOEXEC, 0);
     bool accepted = pairs.made() && session && socket_ >= 0 &&
@@ -85,24 +88,20 @@ SshLink::~SshLink() {
     // Whatever the thread waits for ends at once: the caller's socket, a note, the loop's keys.
     if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
     if (control_ >= 0) ::shutdown(control_, SHUT_RDWR);
+    notes_.stop();
     stream_.drop("");
     if (thread_.joinable()) thread_.join();
     for (int fd : {socket_, control_})
         if (fd >= 0) ::close(fd);
 }
 
-void SshLink::watch(PollSet& poll) {
-    poll.watch(control_, POLLIN, [this](short) { readNotes(); });
-    poll.watch(stream_.fd(), stream_.events(), [this](short revents) {
-        if (revents & (POLLIN | POLLHUP | POLLERR)) {
-            std::string bytes;
-            stream_.read(bytes);
-            if (!finishing_) keys_ += bytes;
-            // The connection says why it ended before it closes its side.
-            if (stream_.gone()) readNotes();
-        }
-        if (stream_.fd() >= 0 && (revents & POLLOUT)) stream_.flush();
-    });
+void SshLink::readScreen() {
+    std::string bytes;
+    stream_.read(bytes);
+    if (!finishing_) keys_ += bytes;
+    // The connection says why it ended before it closes its side.
+    if (stream_.gone()) readNotes();
+    changed();
 }
 
 void SshLink::readNotes() {
@@ -131,6 +130,8 @@ void SshLink::readNotes() {
                 break;
         }
     }
+    if (closed) notes_.stop();
+    changed();
 }
 
 void SshLink::checkPassword(const std::string& user, std::string password) {

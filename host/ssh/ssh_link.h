@@ -27,7 +27,6 @@ class SshLink : public CallerLink {
     const char* transport() const override { return "ssh"; }
     std::optional<std::string> account() const override { return account_; }
     bool ready() const override { return ready_; }
-    void watch(PollSet& poll) override;
     std::string& keys() override { return keys_; }
     void send(std::string_view bytes) override;
     std::size_t unsent() const override { return stream_.unsent(); }
@@ -43,12 +42,14 @@ class SshLink : public CallerLink {
     struct Pairs;
     SshLink(HostContext& host, ssh_bind bind, Accepted caller, Pairs pairs);
     void readNotes();
+    void readScreen();
     void checkPassword(const std::string& user, std::string password);
     void deny(const std::string& why);
 
     HostContext& host_;
     int socket_ = -1;      // the caller's socket, a descriptor of the loop's own to end it with
     int control_ = -1;     // notes to and from the connection
+    IoWatch notes_;        // on control_
     SocketStream stream_;  // the caller's keys and screen, to and from the connection
     std::thread thread_;
     std::string keys_;

@@ -1,6 +1,7 @@
 // A caller on telnet: the socket, with libtelnet between it and the session.
 #pragma once
 
+#include "host/base/event_loop.h"
 #include "host/base/socket_stream.h"
 #include "host/caller_link.h"
 #include "host/telnet/telnet_codec.h"
@@ -9,12 +10,12 @@ namespace vex::host {
 
 class TelnetLink : public CallerLink {
   public:
-    // Takes over the connected, non-blocking socket fd.
-    TelnetLink(int fd, std::string address, std::string peer);
+    // Takes over the connected, non-blocking socket fd, watched on loop.
+    TelnetLink(EventLoop& loop, int fd, std::string address, std::string peer);
 
     const char* transport() const override { return "telnet"; }
+    bool heard() const override { return heard_; }
     void open() override;
-    void watch(PollSet& poll) override;
     std::string& keys() override { return keys_; }
     void send(std::string_view bytes) override;
     std::size_t unsent() const override { return stream_.unsent(); }
@@ -29,6 +30,7 @@ class TelnetLink : public CallerLink {
     SocketStream stream_;
     TelnetCodec codec_;
     std::string keys_;
+    bool heard_ = false;
 };
 
 }  // namespace vex::host

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,12 +42,15 @@ std::string unreadable(const std::string& what, const std::string& path) {
 
 }  // namespace
 
-WebServer::WebServer(const WebOptions& options, const std::string& scoresFile, HostLog& log)
+WebServer::WebServer(EventLoop& loop, const WebOptions& options, const std::string& scoresFile,
+                     HostLog& log, std::function<void(std::unique_ptr<CallerLink>)> onCaller)
     : options_(options),
       scoresFile_(scoresFile),
       log_(log),
-      listener_(log),
+      onCaller_(std::move(onCaller)),
+      listener_(log, loop, [this](Accepted c) { accept(std::move(c), SteadyClock::now()); }),
       bridge_(std::make_shared<WebBridge>()),
+      news_(loop, [this](short) { readBridge(); }),
       refusals_(minutes(1), 1),
       webLines_(minutes(1), kWebLines) {}
 
@@ -72,6 +76,12 @@ bool WebServer::open(const std::string& address) {
             return false;
         }
     }
+    if (bridge_->hostFd() < 0) {
+        log_.line("", std::string("cannot start the web server: no eventfd: ") +
+                          std::strerror(errno));
+        return false;
+    }
+    news_.watch(bridge_->hostFd(), POLLIN);
     if (!listener_.open(address, options_.port)) return false;
     service_ = std::make_unique<WebService>(
         WebService::Settings{root, scoresFile_, options_.certificate, options_.key, options_.proxy},
@@ -88,11 +98,6 @@ std::string WebServer::url() const {
     return std::string(service_->secure() ? "https://" : "http://") + listener_.name() + "/";
 }
 
-void WebServer::watch(PollSet& poll, SteadyClock::time_point now,
-                      const std::function<void(std::unique_ptr<CallerLink>)>& onCaller) {
-    listener_.watch(poll, now, [this](Accepted c) { accept(std::move(c), SteadyClock::now()); });
-    poll.watch(bridge_->hostFd(), POLLIN, [this, onCaller](short) { readBridge(onCaller); });
-}
 
 void WebServer::accept(Accepted connection, SteadyClock::time_point now) {
     bool proxy = !options_.proxy.empty() && connection.address == options_.proxy;
@@ -105,14 +110,19 @@ void WebServer::accept(Accepted connection, SteadyClock::time_point now) {
     ::close(connection.fd);
 }
 
-void WebServer::readBridge(const std::function<void(std::unique_ptr<CallerLink>)>& onCaller) {
+void WebServer::readBridge() {
     bridge_->takeWakes();
     auto now = SteadyClock::now();
     for (auto& [peer, text] : bridge_->takeLogLines())
         if (webLines_.note("", now)) log_.line(peer, text);
+    for (WebLink* link : links_) link->news();
     for (WebBridge::Caller& caller : bridge_->takeCallers())
-        onCaller(std::make_unique<WebLink>(std::move(caller.channel), std::move(caller.address),
-                                           std::move(caller.peer)));
+        onCaller_(std::make_unique<WebLink>(std::move(caller.channel), std::move(caller.address),
+                                            std::move(caller.peer), links_));
+}
+
+bool WebServer::reported() const {
+    return listener_.reported() && refusals_.empty() && webLines_.empty();
 }
 
 void WebServer::report(SteadyClock::time_point now) {

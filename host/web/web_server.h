@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "host/base/host_log.h"
@@ -14,37 +15,41 @@
 #include "host/caller_link.h"
 #include "host/host_options.h"
 #include "host/web/web_bridge.h"
+#include "host/web/web_link.h"
 #include "host/web/web_service.h"
 
 namespace vex::host {
 
 class WebServer {
   public:
-    // options.root need not be absolute; scoresFile is the game's ranking.
-    WebServer(const WebOptions& options, const std::string& scoresFile, HostLog& log);
+    // options.root need not be absolute; scoresFile is the game's ranking; onCaller gets each
+    // WebSocket caller.
+    WebServer(EventLoop& loop, const WebOptions& options, const std::string& scoresFile,
+              HostLog& log, std::function<void(std::unique_ptr<CallerLink>)> onCaller);
     // Checks the page's files, listens on address and the web port and starts the web thread;
     // false, with the reason logged, when something is wrong.
     bool open(const std::string& address);
     // The page's address, as "http://127.0.0.1:8080/" ("https://" with a certificate).
     std::string url() const;
 
-    // Watches for connections and for the web thread's news in this round; onCaller gets each
-    // WebSocket caller.
-    void watch(PollSet& poll, SteadyClock::time_point now,
-               const std::function<void(std::unique_ptr<CallerLink>)>& onCaller);
     void report(SteadyClock::time_point now);
+    // Nothing is left to report.
+    bool reported() const;
     // Takes no more connections; those open are served until the host ends.
     void close() { listener_.close(); }
 
   private:
     void accept(Accepted connection, SteadyClock::time_point now);
-    void readBridge(const std::function<void(std::unique_ptr<CallerLink>)>& onCaller);
+    void readBridge();
 
     WebOptions options_;
     std::string scoresFile_;
     HostLog& log_;
+    std::function<void(std::unique_ptr<CallerLink>)> onCaller_;
     Listener listener_;
     std::shared_ptr<WebBridge> bridge_;
+    IoWatch news_;  // the bridge's eventfd
+    std::set<WebLink*> links_;
     std::unique_ptr<WebService> service_;
     LogSummary refusals_;
     LogSummary webLines_;

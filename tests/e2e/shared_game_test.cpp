@@ -122,6 +122,34 @@ TEST(SharedGame, ACallerWhoseShipIsInPlayOnAnotherNodeIsSentAway) {
     g.quit(first);
 }
 
+// The built game on two nodes: while one caller sits at a question, another comes in, plays and
+// leaves without waiting for him.
+TEST(SharedGame, ACallerAtAQuestionHoldsUpNoOtherNode) {
+    struct Case {
+        const char* keys;      // to the question
+        const char* question;  // its last words
+        const char* answer;
+        const char* seen;  // after the answer
+    };
+    const Case cases[] = {
+        {"M", "Move to what sector? ", "21\r", "Sector:  21"},
+        {"I", "Press [ENTER] to continue: ", "\r", "Sector:  20"},
+        {"C", "Computer command? (?=Help): ", "Q", "Sector:  20"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.question);
+        Game g;
+        ChildProcess& ann = g.playing("Ann", "Smith", true);
+        ASSERT_TRUE(g.command(ann, tc.keys, tc.question));
+        ChildProcess& bob = g.playing("Bob", "Jones", true);
+        EXPECT_TRUE(g.command(bob, "S", "Warps"));
+        g.quit(bob);
+        EXPECT_EQ(bob.output().find("Another captain is busy"), std::string::npos);
+        EXPECT_TRUE(g.command(ann, tc.answer, tc.seen));
+        g.quit(ann);
+    }
+}
+
 TEST(SharedGame, ADeletedLockFileLetsNoSecondGameIn) {
     Game g;
     ChildProcess& first = g.playing("Ann", "Smith", false);

@@ -142,8 +142,11 @@ TEST(SharedPlay, ShipsBuyingAPortEmptyAndItsOwnerCollectingAccountForEveryUnitAn
             port.product(Product::Organics).mode = 'B';
             port.product(Product::Equipment).mode = 'B';
             std::vector<Script> scripts{keyByKey(kLogin) + repeated({"!"}, 6) + Script{"Q", "Y"}};
+            // An offer that another node's purchase changed is made again: the Enters decline
+            // one still open at the end (or are Enters at the prompt).
             for (int i = 1; i < nodes; ++i)
-                scripts.push_back(keyByKey(kLogin) + repeated({"P", "Y"}, 3) + Script{"Q", "Y"});
+                scripts.push_back(keyByKey(kLogin) + repeated({"P", "Y"}, 3) +
+                                  Script{"\r", "\r", "Q", "Y"});
             return scripts;
         },
         [](const Universe& before, const Universe& after, const std::string&) {

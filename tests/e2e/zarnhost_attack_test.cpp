@@ -189,12 +189,14 @@ TEST(ZarnhostAttacks, TwoHundredConnectionsAtOnceAreEachAnswered) {
     std::vector<std::unique_ptr<Client>> crowd;
     for (int i = 0; i < 200; ++i)
         crowd.push_back(std::make_unique<Client>(run.port, "127.0.1." + std::to_string(1 + i / 5)));
+    // A caller let in hears the telnet negotiation first, one turned away a line of text. All
+    // are read within the ten seconds in which a silent connection keeps its place.
     std::size_t greeted = 0, refused = 0;
     for (auto& c : crowd) {
         ASSERT_TRUE(c->connected());
         EXPECT_TRUE(c->readUntil("\r\n", 20s));
-        c->readUntil(kFirstPrompt, 100ms);
-        if (c->received().find(kFirstPrompt) != std::string::npos) {
+        if (c->received().starts_with("\xff")) {
+            EXPECT_TRUE(c->readUntil(kFirstPrompt, 5s));
             ++greeted;
         } else {
             EXPECT_TRUE(c->readToEnd(10s));

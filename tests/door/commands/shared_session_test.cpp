@@ -61,16 +61,18 @@ struct Shared {
     }
 };
 
-TEST(SharedSession, TheFilesAreFreeOnlyWhileTheCallerIsAskedForACommand) {
+TEST(SharedSession, TheFilesAreFreeOnlyWhileTheCallerIsAsked) {
     struct Case {
         bool shared;
         std::vector<std::string> events;
     };
-    // After the login: D with its answer, the help list, and the quit with its Y.
+    // The login's sheet and lottery, D with its answer, the help list, and the quit with its Y:
+    // every question lets the files go, whether at the prompt, in a command or in the login.
     const Case cases[] = {
         {true,
-         {"join", "take", "ship 7", "\r", "X", "release", "D", "take", "0", "\r", "release", "?",
-          "take", "release", "Q", "take", "Y"}},
+         {"join", "take", "ship 7",  "release", "\r",  "take", "release", "X", "take", "release",
+          "D",    "take", "release", "0",       "\r",  "take", "release", "?", "take", "release",
+          "Q",    "take", "release", "Y",       "take"}},
         {false, {"hold", "\r", "X", "D", "0", "\r", "?", "Q", "Y"}},
     };
     for (const Case& tc : cases) {

@@ -1,0 +1,591 @@
+// zarnhost beside what a sysop would run instead, in one run on loopback with the same echo door
+// behind each: OpenSSH's sshd with a forced command, shellinabox and inetutils' telnetd, each
+// with a configuration of its own on a free port. For each transport: a key's round trip, the
+// wake-ups per second and the memory per caller with 50 idle callers, and the host's CPU time
+// per key with 16 busy callers against one.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <libtelnet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "bench/host_bench_support.h"
+#include "tests/support/proc_stats.h"
+
+namespace {
+
+using namespace vex::bench;
+using vex::test::contextSwitches;
+using vex::test::cpuNanoseconds;
+using vex::test::proportionalKb;
+
+constexpr int kRounds = 2000;
+constexpr int kIdle = 50;
+constexpr int kBusy = 16;
+constexpr int kBusyRounds = 300;
+constexpr int kQuietSeconds = 5;
+
+// The host's options for kIdle callers at once, each with an account of its own.
+const std::vector<std::string> kCrowd = {
+    "--shared",           "--callers", std::to_string(kIdle + 4), "--accounts-per-address", "999",
+    "--accounts-per-day", "999"};
+
+// The n-th caller's loopback address, four to an address as the host allows.
+std::string crowdAddress(int n) {
+    return "127.0.7." + std::to_string(1 + n / 4);
+}
+
+// A caller on telnet through libtelnet, which answers the server's option requests as a
+// client: the server may echo and suppress go-ahead; nothing else is agreed to.
+class TelnetLine {
+  public:
+    explicit TelnetLine(int fd) : fd_(fd) {
+        static const telnet_telopt_t options[] = {{TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+                                                  {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+                                                  {-1, 0, 0}};
+        telnet_ = telnet_init(options, &TelnetLine::onEvent, 0, this);
+    }
+    ~TelnetLine() {
+        telnet_free(telnet_);
+        ::close(fd_);
+    }
+    TelnetLine(const TelnetLine&) = delete;
+    TelnetLine& operator=(const TelnetLine&) = delete;
+    void send(const std::string& keys) { telnet_send(telnet_, keys.data(), keys.size()); }
+    std::string echoOf(char key) const { return std::string(1, key); }
+    void readUntil(std::string& got, const std::string& what) {
+        char buf[65536];
+        for (;;) {
+            got += std::exchange(text_, {});
+            if (got.find(what) != std::string::npos) return;
+            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) {
+                std::fprintf(stderr, "telnet connection ended waiting for %s\n", what.c_str());
+                std::exit(1);
+            }
+            telnet_recv(telnet_, buf, static_cast<std::size_t>(n));
+        }
+    }
+
+  private:
+    static void onEvent(telnet_t*, telnet_event_t* event, void* self) {
+        auto& line = *static_cast<TelnetLine*>(self);
+        if (event->type == TELNET_EV_DATA) {
+            line.text_.append(event->data.buffer, event->data.size);
+        } else if (event->type == TELNET_EV_SEND) {
+            ::send(line.fd_, event->data.buffer, event->data.size, MSG_NOSIGNAL);
+        }
+    }
+    int fd_;
+    telnet_t* telnet_;
+    std::string text_;
+};
+
+// A shellinabox session as its page runs it: each key in a POST whose answer brings what the
+// terminal wrote (or, when it has not written yet, a poll that waits for it), on one
+// keep-alive connection.
+class ShellInABoxLine {
+  public:
+    explicit ShellInABoxLine(int port) : port_(port), fd_(connectTo(port)) {
+        std::string answer =
+            post("width=80&height=24&rooturl=http://127.0.0.1:" + std::to_string(port) + "/");
+        std::size_t at = answer.find("\"session\":\"");
+        if (at == std::string::npos) {
+            std::fprintf(stderr, "shellinabox gave no session: %s\n", answer.c_str());
+            std::exit(1);
+        }
+        at += 11;
+        session_ = answer.substr(at, answer.find('"', at) - at);
+    }
+    ~ShellInABoxLine() { ::close(fd_); }
+    ShellInABoxLine(const ShellInABoxLine&) = delete;
+    ShellInABoxLine& operator=(const ShellInABoxLine&) = delete;
+    void send(const std::string& keys) {
+        static const char hex[] = "0123456789ABCDEF";
+        std::string encoded;
+        for (unsigned char c : keys) encoded += {hex[c >> 4], hex[c & 15]};
+        pending_ = post(params() + "&keys=" + encoded);
+    }
+    std::string echoOf(char key) const { return "\"data\":\"" + std::string(1, key); }
+    void readUntil(std::string& got, const std::string& what) {
+        got += std::exchange(pending_, {});
+        while (got.find(what) == std::string::npos) got += post(params());
+    }
+    // Sends the poll that a page keeps waiting, and leaves its answer unread.
+    void wait() { request(params()); }
+
+  private:
+    std::string params() const { return "session=" + session_ + "&width=80&height=24"; }
+    void request(const std::string& body) {
+        std::string text = "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                           "\r\nContent-Type: application/x-www-form-urlencoded; "
+                           "charset=utf-8\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body;
+        ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+    }
+    // One exchange: the answer's body.
+    std::string post(const std::string& body) {
+        request(body);
+        std::string got;
+        vex::bench::readUntil(fd_, got, "\r\n\r\n");
+        std::size_t head = got.find("\r\n\r\n") + 4;
+        std::size_t lengthAt = got.find("Content-Length: ");
+        std::size_t length = lengthAt < head ? std::atol(got.c_str() + lengthAt + 16) : 0;
+        char buf[65536];
+        while (got.size() < head + length) {
+            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) std::exit(1);
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got.substr(head, length);
+    }
+    int port_;
+    int fd_;
+    std::string session_;
+    std::string pending_;
+};
+
+// Every process below root (a peer's server and its helpers), the doors left out.
+std::vector<pid_t> serverProcesses(pid_t root) {
+    std::map<pid_t, pid_t> parents;
+    std::map<pid_t, std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        pid_t pid = std::atoi(entry.path().filename().c_str());
+        if (pid <= 0) continue;
+        std::string stat = fileText(entry.path() / "stat");
+        std::size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        names[pid] = stat.substr(open + 1, close - open - 1);
+        parents[pid] = std::atoi(stat.c_str() + close + 4);
+    }
+    std::vector<pid_t> found;
+    for (const auto& [pid, parent] : parents) {
+        if (names[pid] == "echo_door") continue;
+        for (pid_t p = pid; p > 1; p = parents.count(p) ? parents[p] : 0)
+            if (p == root) {
+                found.push_back(pid);
+                break;
+            }
+    }
+    return found;
+}
+
+// The context switches of each of the server's processes so far.
+std::map<pid_t, long> switchesOf(pid_t root) {
+    std::map<pid_t, long> counts;
+    for (pid_t pid : serverProcesses(root)) counts[pid] = contextSwitches(pid);
+    return counts;
+}
+
+// The switches between two counts, of the processes there at the second (all of a new one's).
+long switchesBetween(const std::map<pid_t, long>& before, const std::map<pid_t, long>& after) {
+    long n = 0;
+    for (const auto& [pid, count] : after) {
+        auto was = before.find(pid);
+        n += count - (was == before.end() ? 0 : was->second);
+    }
+    return n;
+}
+
+long memoryOf(pid_t root) {
+    long kb = 0;
+    for (pid_t pid : serverProcesses(root)) kb += std::max(0L, proportionalKb(pid));
+    return kb;
+}
+
+// What one server does with kIdle idle callers: its wake-ups per second and its memory per
+// caller (its share of pages, the doors left out).
+struct Idle {
+    double wakeups = 0;
+    double kbPerCaller = 0;
+};
+
+// Connects kIdle callers with connect, which leaves each waiting at the echo door, and measures
+// the server's processes under root while they are idle.
+Idle idleCallers(pid_t root, const std::function<std::shared_ptr<void>(int)>& connect) {
+    usleep(300000);
+    long before = memoryOf(root);
+    std::vector<std::shared_ptr<void>> callers;
+    for (int i = 0; i < kIdle; ++i) callers.push_back(connect(i));
+    sleep(2);  // whatever each connection's start left to do is over
+    auto switches = switchesOf(root);
+    sleep(kQuietSeconds);
+    Idle idle;
+    idle.wakeups = static_cast<double>(switchesBetween(switches, switchesOf(root))) / kQuietSeconds;
+    idle.kbPerCaller = static_cast<double>(memoryOf(root) - before) / kIdle;
+    return idle;
+}
+
+void printIdle(const char* who, const Idle& idle) {
+    std::printf("%d idle callers, %s: %.1f wake-ups per second, %.0f KiB per caller\n", kIdle, who,
+                idle.wakeups, idle.kbPerCaller);
+}
+
+void printRatio(const char* what, const Spread& ours, const Spread& peer) {
+    std::printf("%s: zarnhost %.3f / %.3f ms, peer %.3f / %.3f ms, ratio %.2f / %.2f\n", what,
+                ours.median, ours.p99, peer.median, peer.p99, ours.median / peer.median,
+                ours.p99 / peer.p99);
+}
+
+// The host's CPU time per key, with callers busy callers typing at once as players do, each a
+// key every 5 to 15 ms, kBusyRounds keys each; each caller made ready by start(n) (logged in,
+// at the echo door).
+template <class Caller>
+double cpuPerKey(pid_t host, int callers,
+                 const std::function<std::unique_ptr<Caller>(int)>& start) {
+    std::vector<std::unique_ptr<Caller>> lines;
+    for (int i = 0; i < callers; ++i) lines.push_back(start(i));
+    long long before = cpuNanoseconds(host);
+    std::vector<std::thread> threads;
+    for (int n = 0; n < callers; ++n)
+        threads.emplace_back([&lines, n] {
+            for (int i = 0; i < kBusyRounds; ++i) {
+                usleep(static_cast<useconds_t>(5000 + (n * 7919 + i * 104729) % 10000));
+                keyTimes(*lines[static_cast<std::size_t>(n)], 1);
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    return static_cast<double>(cpuNanoseconds(host) - before) / 1e6 / (callers * kBusyRounds);
+}
+
+template <class Caller>
+void printCpu(const char* over, pid_t host,
+              const std::function<std::unique_ptr<Caller>(int)>& start) {
+    double one = cpuPerKey<Caller>(host, 1, start);
+    double many = cpuPerKey<Caller>(host, kBusy, [&](int n) { return start(100 + n); });
+    std::printf(
+        "host CPU per key over %s: %.3f ms with 1 busy caller, %.3f ms with %d, ratio %.2f\n", over,
+        one, many, kBusy, many / one);
+}
+
+// A game directory with a universe, for a host that serves the echo door.
+std::string gameDirectory(const std::string& root, const std::string& name) {
+    std::string dir = root + "/" + name;
+    std::filesystem::create_directories(dir);
+    std::string init = "cd " + dir + " && " + kBin + "/zarninit >/dev/null";
+    if (std::system(init.c_str()) != 0) std::exit(1);
+    return dir;
+}
+
+pid_t spawn(const std::vector<std::string>& args, const std::string& log) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(fd, STDOUT_FILENO);
+        dup2(fd, STDERR_FILENO);
+        setpgid(0, 0);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Ends a peer and everything it started.
+void stopPeer(pid_t pid) {
+    kill(-pid, SIGTERM);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+// A free port: one the kernel gives a socket, let go again at once.
+int freePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+bool waitForPort(int port) {
+    for (int i = 0; i < 500; ++i) {
+        int fd = tryConnect(port);
+        if (fd >= 0) {
+            close(fd);
+            return true;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
+// telnetd as inetd runs it: a listening socket of the bench's, each connection accepted and
+// handed to a telnetd of its own, which runs the echo door in place of login.
+class Telnetd {
+  public:
+    Telnetd() {
+        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listen_, 64);
+        socklen_t len = sizeof a;
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        // One process above every telnetd, as inetd would be, so that they can be counted.
+        root_ = fork();
+        if (root_ == 0) {
+            for (;;) {
+                int fd = accept(listen_, nullptr, nullptr);
+                if (fd < 0) continue;
+                if (fork() == 0) {
+                    dup2(fd, STDIN_FILENO);
+                    dup2(fd, STDOUT_FILENO);
+                    int null = open("/dev/null", O_WRONLY);
+                    dup2(null, STDERR_FILENO);
+                    execl("/usr/sbin/telnetd", "telnetd", "-h", "-E", kEchoDoor.c_str(),
+                          static_cast<char*>(nullptr));
+                    _exit(127);
+                }
+                close(fd);
+                while (waitpid(-1, nullptr, WNOHANG) > 0) {
+                }
+            }
+        }
+        setpgid(root_, root_);
+    }
+    ~Telnetd() {
+        close(listen_);
+        stopPeer(root_);
+    }
+    int port() const { return port_; }
+    pid_t root() const { return root_; }
+    // A caller at the echo door, which has started.
+    std::unique_ptr<TelnetLine> caller(const std::string& from = "") const {
+        auto line = std::make_unique<TelnetLine>(connectTo(port_, from));
+        std::string got;
+        line->send("!");
+        line->readUntil(got, "!");
+        return line;
+    }
+
+  private:
+    int listen_;
+    int port_;
+    pid_t root_;
+};
+
+void benchTelnet(const std::string& root) {
+    std::string game = gameDirectory(root, "telnet");
+    Host host = startHost(kEchoDoor, game, kCrowd);
+    auto caller = [&](int n) {
+        auto line = std::make_unique<TelnetLine>(connectTo(host.port, crowdAddress(n)));
+        logIn(*line, "Telnet" + std::to_string(n));
+        std::string got;
+        line->send("n");
+        line->readUntil(got, "N\r\n");
+        return line;
+    };
+    Spread ours;
+    {
+        auto line = caller(0);
+        ours = printTimes("telnet key round trip, zarnhost", keyTimes(*line, kRounds));
+    }
+    Telnetd telnetd;
+    if (!std::filesystem::exists("/usr/sbin/telnetd")) {
+        std::printf("telnetd is not installed: no peer for telnet\n");
+    } else {
+        auto line = telnetd.caller();
+        Spread peer = printTimes("telnet key round trip, telnetd", keyTimes(*line, kRounds));
+        printRatio("telnet key round trip, median / 99th percentile", ours, peer);
+    }
+    printIdle("telnet, zarnhost",
+              idleCallers(host.pid, [&](int n) { return std::shared_ptr<void>(caller(1 + n)); }));
+    printIdle("telnet, telnetd", idleCallers(telnetd.root(), [&](int n) {
+                  return std::shared_ptr<void>(telnetd.caller(crowdAddress(n)));
+              }));
+    printCpu<TelnetLine>("telnet", host.pid, caller);
+    stopHost(host);
+}
+
+void benchWeb(const std::string& root) {
+    std::string game = gameDirectory(root, "web");
+    std::vector<std::string> options = kCrowd;
+    options.insert(options.end(), {"--web", "0"});
+    Host host = startHost(kEchoDoor, game, options);
+    auto caller = [&](int n) {
+        auto line = std::make_unique<Line>(openWeb(host.webPort, crowdAddress(n)));
+        logIn(*line, "Web" + std::to_string(n));
+        std::string got;
+        line->send("n");
+        line->readUntil(got, "N\r\n");
+        return line;
+    };
+    Spread ours;
+    {
+        auto line = caller(0);
+        ours = printTimes("WebSocket key round trip, zarnhost", keyTimes(*line, kRounds));
+        close(line->fd);
+    }
+    if (!std::filesystem::exists("/usr/bin/shellinaboxd")) {
+        std::printf("shellinabox is not installed: no peer for the web page\n");
+    } else {
+        int port = freePort();
+        std::string user = std::to_string(getuid()), group = std::to_string(getgid());
+        pid_t box = spawn({"/usr/bin/shellinaboxd", "-t", "-q", "--localhost-only",
+                           "--disable-peer-check", "-p", std::to_string(port), "-u", user, "-g",
+                           group, "-s", "/:" + user + ":" + group + ":" + root + ":" + kEchoDoor},
+                          root + "/shellinabox.log");
+        if (!waitForPort(port)) std::exit(1);
+        {
+            ShellInABoxLine line(port);
+            Spread peer = printTimes("web key round trip, shellinabox", keyTimes(line, kRounds));
+            printRatio("web key round trip, median / 99th percentile", ours, peer);
+        }
+        printIdle("web, shellinabox", idleCallers(box, [&](int) {
+                      auto line = std::make_shared<ShellInABoxLine>(port);
+                      line->wait();
+                      return std::shared_ptr<void>(line);
+                  }));
+        stopPeer(box);
+    }
+    printIdle("web, zarnhost", idleCallers(host.pid, [&](int n) {
+                  auto line = caller(1 + n);
+                  int fd = line->fd;
+                  return std::shared_ptr<void>(line.release(), [fd](void* p) {
+                      close(fd);
+                      delete static_cast<Line*>(p);
+                  });
+              }));
+    printCpu<Line>("the WebSocket", host.pid, [&](int n) {
+        auto line = caller(n);
+        return line;
+    });
+    stopHost(host);
+}
+
+// sshd with a configuration of its own: its own host key, the bench's key as the only way in
+// (for the user the bench runs as), and the echo door as the forced command.
+class Sshd {
+  public:
+    explicit Sshd(const std::string& dir) : dir_(dir), port_(freePort()) {
+        std::string keygen = "ssh-keygen -q -t ed25519 -N '' -f " + dir + "/host_key && " +
+                             "ssh-keygen -q -t ed25519 -N '' -f " + dir + "/client_key";
+        if (std::system(keygen.c_str()) != 0) std::exit(1);
+        std::filesystem::copy_file(dir + "/client_key.pub", dir + "/authorized_keys");
+        std::string config = "Port " + std::to_string(port_) +
+                             "\nListenAddress 127.0.0.1\nHostKey " + dir +
+                             "/host_key\nPidFile none\nUsePAM no\nPermitRootLogin yes\n"
+                             "StrictModes no\nAuthorizedKeysFile " +
+                             dir +
+                             "/authorized_keys\nPasswordAuthentication no\n"
+                             "KbdInteractiveAuthentication no\nForceCommand " +
+                             kEchoDoor +
+                             "\nPrintMotd no\nPrintLastLog no\nUseDNS no\nLogLevel ERROR\n"
+                             "MaxStartups 100:30:200\n";
+        FILE* f = std::fopen((dir + "/sshd_config").c_str(), "w");
+        std::fputs(config.c_str(), f);
+        std::fclose(f);
+        // The directory its unprivileged child is shut into, as the package makes it at boot.
+        mkdir("/run/sshd", 0755);
+        pid_ = spawn({"/usr/sbin/sshd", "-D", "-e", "-f", dir + "/sshd_config"}, dir + "/sshd.log");
+        if (!waitForPort(port_)) {
+            std::fprintf(stderr, "sshd did not start: %s\n", fileText(dir + "/sshd.log").c_str());
+            std::exit(1);
+        }
+    }
+    ~Sshd() { stopPeer(pid_); }
+    pid_t pid() const { return pid_; }
+    std::unique_ptr<SshCaller> caller() const {
+        auto c = std::make_unique<SshCaller>(port_, getenv("USER") ? getenv("USER") : "root", "",
+                                             dir_ + "/client_key");
+        std::string got;
+        c->send("!");
+        c->readUntil(got, "!");
+        return c;
+    }
+
+  private:
+    std::string dir_;
+    int port_;
+    pid_t pid_;
+};
+
+void benchSsh(const std::string& root) {
+    std::string game = gameDirectory(root, "ssh");
+    std::vector<std::string> options = kCrowd;
+    options.insert(options.end(), {"--ssh", "0"});
+    Host host = startHost(kEchoDoor, game, options);
+    // The accounts first, over telnet; each ssh caller then logs in with its account's name.
+    for (int n = 0; n <= kIdle; ++n) {
+        Line line{connectTo(host.port, crowdAddress(n))};
+        logIn(line, "Ssh" + std::to_string(n));
+        close(line.fd);
+    }
+    for (int n = 100; n < 100 + kBusy; ++n) {
+        Line line{connectTo(host.port, crowdAddress(n))};
+        logIn(line, "Ssh" + std::to_string(n));
+        close(line.fd);
+    }
+    auto caller = [&](int n) {
+        auto c = std::make_unique<SshCaller>(host.sshPort, "Bench Ssh" + std::to_string(n),
+                                             "(Y/N)? ", "", crowdAddress(n));
+        std::string got;
+        c->send("n");
+        c->readUntil(got, "N\r\n");
+        return c;
+    };
+    Spread ours;
+    {
+        auto c = caller(0);
+        ours = printTimes("ssh key round trip, zarnhost", keyTimes(*c, kRounds));
+    }
+    if (!std::filesystem::exists("/usr/sbin/sshd") || geteuid() != 0) {
+        std::printf("sshd is not installed, or the bench does not run as root: no peer for ssh\n");
+    } else {
+        std::filesystem::create_directories(root + "/sshd");
+        Sshd sshd(root + "/sshd");
+        {
+            auto c = sshd.caller();
+            Spread peer = printTimes("ssh key round trip, sshd", keyTimes(*c, kRounds));
+            printRatio("ssh key round trip, median / 99th percentile", ours, peer);
+        }
+        printIdle("ssh, sshd", idleCallers(sshd.pid(), [&](int) {
+                      return std::shared_ptr<void>(sshd.caller());
+                  }));
+    }
+    printIdle("ssh, zarnhost",
+              idleCallers(host.pid, [&](int n) { return std::shared_ptr<void>(caller(1 + n)); }));
+    printCpu<SshCaller>("ssh", host.pid, caller);
+    stopHost(host);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    signal(SIGPIPE, SIG_IGN);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    char dir[] = "/tmp/vexpeers-XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    // With a transport's name as argument (telnet, web, ssh), that transport alone.
+    std::string only = argc > 1 ? argv[1] : "";
+    if (only.empty() || only == "telnet") benchTelnet(dir);
+    if (only.empty() || only == "web") benchWeb(dir);
+    if (only.empty() || only == "ssh") benchSsh(dir);
+    std::string cleanup = std::string("rm -rf ") + dir;
+    return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+}
