@@ -1,5 +1,5 @@
-// Times whole runs of the built zarninit and zarnchek in a scratch directory: median and spread
-// of many runs, process start included.
+// Times whole runs of the built zarninit and zarnchek in a scratch directory, and of zarnchek
+// drawing the universe's map: median and spread of many runs, process start included.
 //
 //   make release && build-release/bin/init_check_bench [runs]
 #include <fcntl.h>
@@ -20,16 +20,18 @@ extern char** environ;
 namespace {
 
 // Runs the program in the current directory with its output thrown away; its wall time in ms.
-double timedRun(const std::string& program) {
+double timedRun(const std::string& program, const std::vector<std::string>& args = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     int status = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0 ||
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0 ||
         waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed\n", program.c_str());
         std::exit(1);
@@ -44,7 +46,7 @@ bool report(const char* name, std::vector<double> times, double limit) {
     std::sort(times.begin(), times.end());
     double median = times[times.size() / 2];
     bool fast = median < limit;
-    std::printf("%-9s median %7.3f ms  min %7.3f  max %7.3f  (%zu runs, limit %.0f ms) %s\n", name,
+    std::printf("%-14s median %7.3f ms  min %7.3f  max %7.3f  (%zu runs, limit %.0f ms) %s\n", name,
                 median, times.front(), times.back(), times.size(), limit, fast ? "ok" : "TOO SLOW");
     return fast;
 }
@@ -59,13 +61,16 @@ int main(int argc, char** argv) {
         std::perror("scratch directory");
         return 1;
     }
-    std::vector<double> init, check;
+    std::vector<double> init, check, map;
     for (int i = 0; i < runs; ++i) {
         init.push_back(timedRun(bin + "/zarninit"));
         check.push_back(timedRun(bin + "/zarnchek"));
+        // The map is laid out anew for every universe; fewer runs of it keep the bench short.
+        if (i % 5 == 0) map.push_back(timedRun(bin + "/zarnchek", {"--map", "universe.svg"}));
     }
     bool fast = report("zarninit", init, 50);
     fast = report("zarnchek", check, 10) && fast;
+    fast = report("zarnchek --map", map, 1000) && fast;
     std::filesystem::remove_all(dir);
     return fast ? 0 : 2;
 }

@@ -1,24 +1,24 @@
-// zarnchek: lists the sectors that cannot be reached from Earth's sector.
+// zarnchek: lists the sectors that cannot be reached from Earth's sector, and with --map draws
+// the universe.
 #include <unistd.h>
 
 #include <iostream>
 
-#include "check/sector_file.h"
-#include "check/warp_check.h"
-#include "common/file_names.h"
+#include "check/check_options.h"
+#include "check/check_program.h"
+#include "common/standard_descriptors.h"
 
-int main() {
-    vex::LoadedSectors loaded;
-    try {
-        loaded = vex::loadSectors(vex::kSectorFile, vex::kSectorFile);
-    } catch (const vex::SectorFileError& e) {
-        std::cerr << "zarnchek: " << e.what() << "\n";
-        return 1;
+int main(int argc, char** argv) {
+    vex::fillStandardDescriptors();
+    const vex::ParsedCheckOptions parsed =
+        vex::parseCheckOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.help) {
+        std::cout << parsed.message;
+        return std::cout.flush() ? 0 : 1;
     }
-    if (isatty(STDOUT_FILENO)) std::cout << "\x1b[H\x1b[2J" << std::flush;
-    if (loaded.missing > 0)
-        std::cerr << "zarnchek: " << vex::shortFileWarning(vex::kSectorFile, loaded.missing)
-                  << "\n";
-    std::cout << vex::warpReport(loaded.sectors) << std::flush;
-    return std::cout ? 0 : 1;
+    if (!parsed.options) {
+        std::cerr << parsed.message;
+        return 2;
+    }
+    return vex::runCheck(*parsed.options, std::cout, std::cerr, isatty(STDOUT_FILENO));
 }

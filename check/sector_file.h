@@ -8,8 +8,8 @@
 
 namespace vex {
 
-// The sector file could not be opened or read; the message names it and the reason.
-class SectorFileError : public std::runtime_error {
+// A record file could not be opened or read; the message names it and the reason.
+class GameFileError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
@@ -24,6 +24,9 @@ struct LoadedSectors {
 // game's journal beside it holds a command that a kill or a power cut left unfinished, as they
 // are once that is rolled back. name is how messages call the sector file.
 LoadedSectors loadSectors(const std::string& path, const std::string& name);
+
+// Sectors 1 to 200 from the bytes of a sector file.
+LoadedSectors sectorsFrom(const std::string& bytes);
 
 // The warning for a file that lacks the records of missing sectors.
 std::string shortFileWarning(const std::string& name, unsigned missing);

@@ -36,28 +36,30 @@ std::array<bool, kSectorCount + 1> walk(const SectorTable& sectors, uint16_t sta
 
 }  // namespace
 
+Reach reachFromEarth(const SectorTable& sectors) {
+    Reach reach;
+    for (uint16_t s = 1; s <= kSectorCount; ++s)
+        if (sectors[s].planet == kEarthPlanet) reach.earth = s;
+    reach.reached = walk(sectors, reach.earth);
+    for (uint16_t s = 1; s <= kSectorCount; ++s) reach.count += reach.reached[s];
+    return reach;
+}
+
 std::string warpReport(const SectorTable& sectors) {
     std::string out = "Loading warp paths...\n";
-    uint16_t start = 0;
     for (uint16_t s = 1; s <= kSectorCount; ++s) {
         if (sectors[s].planet != kEarthPlanet) continue;
-        start = s;
         out += "Earth in";
         out += number(s);
         out += '\n';
     }
     out += "Checking warps...\n";
-    std::array<bool, kSectorCount + 1> visited = walk(sectors, start);
+    const Reach reach = reachFromEarth(sectors);
     out += "Scanning for unlinked sectors...\n";
-    unsigned linked = 0;
-    for (uint16_t s = 1; s <= kSectorCount; ++s) {
-        if (visited[s])
-            ++linked;
-        else
-            out += number(s);
-    }
+    for (uint16_t s = 1; s <= kSectorCount; ++s)
+        if (!reach.reached[s]) out += number(s);
     out += '\n';
-    out += number(linked);
+    out += number(reach.count);
     out += "sectors linked\n";
     return out;
 }

@@ -15,6 +15,8 @@ namespace {
 
 // How often a lock file that keeps being replaced under the lock is followed before giving up.
 constexpr int kFollowAttempts = 100;
+// A reader looks for free files this often, 10 ms apart, before it says that it waits.
+constexpr int kQuietTries = 100;
 
 struct flock lockOf(short type, int64_t start, int64_t length) {
     struct flock fl {};
@@ -50,8 +52,8 @@ LockResult lockRange(int fd, int64_t start, int64_t length, bool write) {
     return errno == EAGAIN || errno == EACCES ? LockResult::Held : LockResult::Failed;
 }
 
-int waitForRange(int fd, int64_t start, int64_t length) {
-    struct flock fl = lockOf(F_WRLCK, start, length);
+int waitForRange(int fd, int64_t start, int64_t length, bool write) {
+    struct flock fl = lockOf(write ? F_WRLCK : F_RDLCK, start, length);
     return ::fcntl(fd, F_OFD_SETLKW, &fl);
 }
 
@@ -126,6 +128,72 @@ GameLock::GameLock(const std::string& dir)
 GameLock::~GameLock() {
     if (file_ >= 0) ::close(file_);
     if (directory_ >= 0) ::close(directory_);
+}
+
+// In as a session of the shared game joins, then the files' byte for reading; then the directory's
+// working mark, which nobody else may hold meanwhile: one who does works under a lock file made
+// anew since this one was opened, or is another reader, and this reader steps back and tries
+// again. Without a lock file the directory's marks alone keep everyone out: whoever comes makes
+// the file and then finds them.
+GameReadLock::GameReadLock(const std::string& dir, const std::function<void()>& onWait) {
+    const std::string path = lockFilePath(dir);
+    bool told = false;
+    for (int attempt = 1;; ++attempt) {
+        result_ = join(dir, path);
+        if (result_ == LockResult::Taken && file_ >= 0 && !waitForFiles(told, onWait))
+            result_ = LockResult::Failed;
+        if (result_ == LockResult::Taken) result_ = lockRange(directory_, kWorkingMark, 1, false);
+        if (result_ != LockResult::Taken) break;
+        if (!rangeHeldElsewhere(directory_, kWorkingMark, 1) &&
+            (file_ < 0 || isFileAt(file_, path)))
+            return;
+        release();
+        if (attempt == kQuietTries && !told && onWait) {
+            onWait();
+            told = true;
+        }
+        const timespec pause{0, (1 + getpid() % 10) * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+    if (result_ == LockResult::Failed) error_ = errno;
+    release();
+}
+
+// The lock file opened for reading only, so that a reader makes none and needs no right to write.
+LockResult GameReadLock::join(const std::string& dir, const std::string& path) {
+    file_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file_ < 0 && errno != ENOENT) return LockResult::Failed;
+    if (file_ >= 0) {
+        const LockResult r = lockRange(file_, kSharedByte, 1, false);
+        if (r != LockResult::Taken) return r;
+    }
+    return markDirectory(dir, kSharedMark, kAloneMark, 1, directory_);
+}
+
+GameReadLock::~GameReadLock() {
+    release();
+}
+
+void GameReadLock::release() {
+    if (file_ >= 0) closeKeepingErrno(file_);
+    if (directory_ >= 0) closeKeepingErrno(directory_);
+    file_ = directory_ = -1;
+}
+
+bool GameReadLock::waitForFiles(bool& told, const std::function<void()>& onWait) {
+    for (int i = 0; i < kQuietTries; ++i) {
+        const LockResult r = lockRange(file_, kFilesByte, 1, false);
+        if (r != LockResult::Held) return r == LockResult::Taken;
+        const timespec pause{0, 10000000L};
+        nanosleep(&pause, nullptr);
+    }
+    if (!told && onWait) onWait();
+    told = true;
+    int rc;
+    do {
+        rc = waitForRange(file_, kFilesByte, 1, false);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
 }
 
 bool claimGameDirectory(std::ostream& err) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -41,9 +42,9 @@ inline constexpr int64_t kMarkCount = 3;
 // Locks the bytes from start (length 0: to the end, however long the file grows) of an open file
 // for reading or for writing, without waiting.
 LockResult lockRange(int fd, int64_t start, int64_t length, bool write);
-// Locks the bytes for writing, waiting as long as another holder has them: 0 once they are
-// locked, -1 with errno EINTR when a signal cut the wait short.
-int waitForRange(int fd, int64_t start, int64_t length);
+// Locks the bytes for writing (or for reading), waiting as long as another holder keeps that
+// from happening: 0 once they are locked, -1 with errno EINTR when a signal cut the wait short.
+int waitForRange(int fd, int64_t start, int64_t length, bool write = true);
 void unlockRange(int fd, int64_t start, int64_t length);
 // Whether a lock of another holder keeps this one from locking the bytes for writing.
 bool rangeHeldElsewhere(int fd, int64_t start, int64_t length);
@@ -76,6 +77,32 @@ class GameLock {
     int file_ = -1;
     int directory_ = -1;
     LockResult result_;
+    int error_ = 0;
+};
+
+// The game's files for reading, for as long as the object lives: nothing changes them meanwhile.
+// It joins the game as a session of the shared game does (Held at once while a program has the
+// game to itself) and then waits for the files while such a session works on them, or another
+// reader reads them, calling onWait once when they are not free within about a second. It writes
+// nothing, not even a lock file where there is none.
+class GameReadLock {
+  public:
+    GameReadLock(const std::string& dir, const std::function<void()>& onWait);
+    ~GameReadLock();
+    GameReadLock(const GameReadLock&) = delete;
+    GameReadLock& operator=(const GameReadLock&) = delete;
+    LockResult result() const { return result_; }
+    // The system's error number when the result is Failed.
+    int error() const { return error_; }
+
+  private:
+    void release();
+    LockResult join(const std::string& dir, const std::string& path);
+    bool waitForFiles(bool& told, const std::function<void()>& onWait);
+
+    int file_ = -1;
+    int directory_ = -1;
+    LockResult result_ = LockResult::Failed;
     int error_ = 0;
 };
 

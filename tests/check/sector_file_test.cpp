@@ -66,7 +66,7 @@ TEST(SectorFile, AFileThatCannotBeReadIsAnErrorNamingIt) {
     auto errorOf = [&] {
         try {
             loadSectors(dir.file("SECTORS.DAT"), "SECTORS.DAT");
-        } catch (const SectorFileError& e) {
+        } catch (const GameFileError& e) {
             return std::string(e.what());
         }
         return std::string("no error");

@@ -77,6 +77,43 @@ TEST(GameLocks, ASessionAloneAndSharedSessionsNeverMeet) {
     }
 }
 
+// zarnchek's reading: kept out by a program alone, let in beside idle sessions of the shared game,
+// and made to wait (told so) while one is at work, also on a lock file made anew since.
+TEST(GameLocks, AReaderWaitsForTheFilesAndKeepsEveryoneElseOutWhileItReads) {
+    struct Case {
+        Holder holder;
+        LockResult reader;
+        bool waits;
+    };
+    const Case cases[] = {
+        {Holder::Nobody, LockResult::Taken, false},
+        {Holder::Alone, LockResult::Held, false},
+        {Holder::SharedIdle, LockResult::Taken, false},
+        {Holder::SharedAtWork, LockResult::Taken, true},
+    };
+    for (bool deleted : {false, true}) {
+        for (const Case& tc : cases) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(tc.holder)) +
+                         (deleted ? ", lock file deleted" : ""));
+            Sessions s;
+            s.enter(tc.holder);
+            if (deleted) std::remove(s.dir.file(kLockFile).c_str());
+            bool waited = false;
+            GameReadLock reader(s.dir.path(), [&] {
+                waited = true;
+                s.first->releaseFiles();  // the captain at work is done
+            });
+            EXPECT_EQ(reader.result(), tc.reader);
+            EXPECT_EQ(waited, tc.waits);
+            if (reader.result() != LockResult::Taken) continue;
+            EXPECT_EQ(GameLock(s.dir.path()).result(), LockResult::Held);
+            EXPECT_EQ(s.second.holdGame(), LockResult::Held);
+            ASSERT_EQ(s.second.joinShared(), LockResult::Taken);
+            EXPECT_EQ(s.second.takeFiles(50), LockResult::Held);
+        }
+    }
+}
+
 TEST(GameLocks, TheFilesPassFromOneSessionToTheNext) {
     Sessions s;
     ASSERT_EQ(s.first->joinShared(), LockResult::Taken);
