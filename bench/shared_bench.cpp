@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -168,7 +169,10 @@ int main(int argc, char** argv) {
     for (int busy : {1, 4, 16}) underLoad(busy, samples, true);
     std::printf("\nFlat-out nodes (figures only)\n");
     for (int busy : {1, 4, 16}) underLoad(busy, samples, false);
-    std::printf("\nNodes of callers who think (%d seconds each)\n", seconds);
+    std::printf(
+        "\nNodes of callers who think (%d seconds each; a record's sync where the "
+        "games are made takes %.2f ms)\n",
+        seconds, syncMilliseconds(std::filesystem::temp_directory_path().string()));
     for (int nodes : {8, 32}) thinking(nodes, std::chrono::seconds(seconds));
     std::printf("\n%s\n", allPassed ? "All figures within their limits." : "Some figures OVER.");
     return allPassed ? 0 : 1;

@@ -56,6 +56,10 @@ struct BenchNode {
 bool readPast(test::ChildProcess& p, std::size_t from, const std::string& marker,
               int timeoutMs = 10000);
 
+// The median time, in milliseconds, that a file in the directory takes to sync a record just
+// written: about what a command that writes waits for the journal before its screen follows.
+double syncMilliseconds(const std::string& dir);
+
 // The figures of a sorted set of samples.
 double percentile(const std::vector<double>& sorted, int percent);
 

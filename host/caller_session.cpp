@@ -24,22 +24,22 @@ constexpr auto kHangUpGrace = seconds(5);
 constexpr auto kCloseGrace = seconds(10);
 constexpr auto kGoingDownGrace = seconds(3);
 constexpr auto kPastTime = minutes(5);
+// A place in line lasts this long unless the caller presses Enter, and the caller is told a
+// minute before it goes.
+constexpr auto kPlaceLasts = minutes(15);
+constexpr auto kPlaceNotice = minutes(1);
 
 std::string placeText(std::size_t place) {
     if (place == 1) return "You are next.";
     return "You are number " + std::to_string(place) + " in line.";
 }
 
-// Why a caller who has logged in cannot play yet: every node is taken.
+// Why a caller who has logged in cannot play yet: every node is taken (a sentence without its
+// full stop).
 std::string allTakenText(int nodes) {
-    if (nodes == 1) return "Another caller is playing right now.";
-    return "All " + std::to_string(nodes) + " game nodes are in use right now.";
+    if (nodes == 1) return "Another caller is playing right now";
+    return "All " + std::to_string(nodes) + " game nodes are in use right now";
 }
-
-// In the shared game a ship plays on one node at a time; the game says the same to a caller
-// whose ship it finds in play.
-constexpr char kShipInPlay[] =
-    "\r\nYour ship is in play on another node right now. Please try again in a few minutes.\r\n";
 // The game's exit code when it turns the caller away: the game is held by a session of the
 // other mode, or the caller's ship is in play. The game has told the caller why.
 constexpr int kGameBusyCode = 5;
@@ -47,7 +47,7 @@ constexpr int kGameBusyCode = 5;
 }  // namespace
 
 CallerSession::CallerSession(HostContext& host, std::unique_ptr<CallerLink> link, std::uint64_t id,
-                             bool quiet)
+                             bool quiet, SteadyClock::time_point now)
     : host_(host),
       link_(std::move(link)),
       id_(id),
@@ -55,8 +55,8 @@ CallerSession::CallerSession(HostContext& host, std::unique_ptr<CallerLink> link
       address_(link_->address()),
       peer_(link_->peer()),
       transport_(link_->transport()),
-      connected_(SteadyClock::now()),
-      lastKey_(connected_),
+      connected_(now),
+      lastKey_(now),
       since_(std::chrono::system_clock::now()),
       timer_(host.loop, [this] { host_.wake(id_); }) {
     link_->onChange([this] { host_.wake(id_); });
@@ -83,7 +83,7 @@ void CallerSession::step(SteadyClock::time_point now) {
             } else if (link_->ready()) {
                 link_->open();
                 login_.emplace(host_, *link_);
-                login_->start(link_->account());
+                login_->start(link_->account(), now);
                 stage_ = Stage::Login;
                 stepLogin(now);
             } else if (now - connected_ >= kLoginLimit) {
@@ -131,6 +131,8 @@ std::optional<SteadyClock::time_point> CallerSession::nextLimit() const {
             consider(deadline_);
             break;
         case Stage::Waiting:
+            consider(placeNoticed_ ? placeUntil_ : placeUntil_ - kPlaceNotice);
+            break;
         case Stage::Over:
             break;
     }
@@ -144,9 +146,9 @@ bool CallerSession::stalled(SteadyClock::time_point now) const {
            (link_->unsent() > 0 && now - link_->lastSent() >= kStallLimit);
 }
 
-bool CallerSession::takeAnswer(const PasswordWorker::Answer& answer) {
+bool CallerSession::takeAnswer(const PasswordChecks::Answer& answer, SteadyClock::time_point now) {
     if (stage_ == Stage::Opening) return link_->takeAnswer(answer);
-    return stage_ == Stage::Login && login_->takeAnswer(answer);
+    return stage_ == Stage::Login && login_->takeAnswer(answer, now);
 }
 
 void CallerSession::stepLogin(SteadyClock::time_point now) {
@@ -154,7 +156,7 @@ void CallerSession::stepLogin(SteadyClock::time_point now) {
     if (link_->gone()) {
         callerGone(link_->goneReason(), now);
     } else if (login_->refused()) {
-        close("the login failed");
+        close(login_->outcome(), now);
     } else if (login_->done()) {
         loggedIn(now);
     } else if (stalled(now)) {
@@ -163,7 +165,7 @@ void CallerSession::stepLogin(SteadyClock::time_point now) {
         callerGone("the caller said nothing", now);
     } else if (now - connected_ >= kLoginLimit) {
         link_->send("\r\nThat took too long. Goodbye.\r\n");
-        close("too long at the login questions");
+        close("too long at the login questions", now);
     }
 }
 
@@ -171,29 +173,38 @@ void CallerSession::loggedIn(SteadyClock::time_point now) {
     quiet_ = false;
     if (enterGame(now)) return;
     const std::string allTaken = allTakenText(host_.slots.count());
-    if (!host_.slots.join(id_)) {
-        link_->send("\r\n" + allTaken +
-                    ", and the line of callers waiting is full.\r\n"
-                    "Please try again in a few minutes.\r\n");
-        close("the game and its waiting line were full");
-        return;
+    switch (host_.slots.join(id_, account())) {
+        case GameSlots::Join::Full:
+            link_->send("\r\n" + allTaken +
+                        ", and the line of callers waiting is full.\r\n"
+                        "Please try again in a few minutes.\r\n");
+            close("the game and its waiting line were full", now);
+            return;
+        case GameSlots::Join::AccountWaits:
+            link_->send("\r\n" + allTaken +
+                        ", and your account waits in line on another connection.\r\n"
+                        "The game starts there when it is your turn.\r\n");
+            close("the account waits in line on another connection", now);
+            return;
+        case GameSlots::Join::Joined:
+            break;
     }
     place_ = host_.slots.place(id_);
+    placeUntil_ = now + kPlaceLasts;
     log("waiting in line, place " + std::to_string(place_));
-    link_->send("\r\n" + allTaken + " " + placeText(place_) +
+    link_->send("\r\n" + allTaken + ". " + placeText(place_) +
                 " The game starts when it is\r\nyour turn; press Q to leave the line.\r\n");
     stage_ = Stage::Waiting;
 }
 
-std::string CallerSession::account() const {
-    const CallerDetails& who = login_->dialog().details();
-    return who.firstName + " " + who.lastName;
+const std::string& CallerSession::account() const {
+    return login_->dialog().details().account;
 }
 
 bool CallerSession::enterGame(SteadyClock::time_point now) {
     if (host_.options.shared && host_.slots.inPlay(account())) {
         link_->send(kShipInPlay);
-        close("the caller's ship is in play on another node");
+        close("the caller's ship is in play on another node", now);
         return true;
     }
     int node = host_.slots.claim(id_, account());
@@ -205,33 +216,53 @@ bool CallerSession::enterGame(SteadyClock::time_point now) {
 void CallerSession::stepWaiting(SteadyClock::time_point now) {
     std::string& keys = link_->keys();
     bool leaving = keys.find_first_of("qQ") != std::string::npos;
+    bool enter = keys.find('\r') != std::string::npos;
     keys.clear();
     if (link_->gone()) {
         callerGone(link_->goneReason(), now);
     } else if (leaving) {
         link_->send("\r\nGoodbye.\r\n");
-        close("left the waiting line");
+        close("left the waiting line", now);
     } else if (enterGame(now)) {
         // playing now, or sent away
     } else if (stalled(now)) {
         callerGone("the caller stopped reading", now);
-    } else if (std::size_t place = host_.slots.place(id_); place != place_) {
-        place_ = place;
-        link_->send(placeText(place_) + "\r\n");
+    } else if (now >= placeUntil_) {
+        link_->send(
+            "\r\nYour place in line has gone, since Enter did not come. Please try again "
+            "later.\r\n");
+        close("the place in line ran out", now);
+    } else {
+        keepPlace(enter, now);
+        if (std::size_t place = host_.slots.place(id_); place != place_) {
+            place_ = place;
+            link_->send(placeText(place_) + "\r\n");
+        }
+    }
+}
+
+void CallerSession::keepPlace(bool enter, SteadyClock::time_point now) {
+    if (enter) {
+        placeUntil_ = now + kPlaceLasts;
+        if (placeNoticed_) link_->send("You keep your place in line.\r\n");
+        placeNoticed_ = false;
+    } else if (!placeNoticed_ && now >= placeUntil_ - kPlaceNotice) {
+        placeNoticed_ = true;
+        link_->send("\r\nYour place in line goes in a minute; press Enter to keep it.\r\n");
     }
 }
 
 void CallerSession::startGame(int node, SteadyClock::time_point now) {
     node_ = node;
     const CallerDetails& who = login_->dialog().details();
-    log("caller " + account() + (who.colour ? ", colour" : ", no colour"));
+    log("caller " + who.account + (who.colour ? ", colour" : ", no colour"));
     auto door = std::make_unique<DoorProcess>(
         host_.options.door, host_.options.gameDirectory, host_.nodes.node(node),
         dropFileFor(who, host_.options.minutes), host_.options.shared);
     if (!door->started()) {
         log("the game could not be started: " + door->error());
         link_->send("\r\nSorry, the game cannot be started right now.\r\n");
-        close("the game could not be started");
+        close("the game could not be started", now);
         return;
     }
     log("game started, process " + std::to_string(door->pid()));
@@ -248,7 +279,8 @@ void CallerSession::stepPlaying(SteadyClock::time_point now) {
     relay_->sendTo(link_.get());
     if (relay_->ended()) {
         close(relay_->door().exitCode() == kGameBusyCode ? "the game turned the caller away"
-                                                         : "the game ended");
+                                                         : "the game ended",
+              now);
     } else if (link_->gone()) {
         callerGone(link_->goneReason(), now);
     } else if (stalled(now)) {
@@ -267,11 +299,11 @@ void CallerSession::stepEnding(SteadyClock::time_point now) {
     }
 }
 
-void CallerSession::close(const std::string& why) {
+void CallerSession::close(const std::string& why, SteadyClock::time_point now) {
     if (outcome_.empty()) outcome_ = why;
     link_->finish();
     if (relay_) relay_->sendTo(nullptr);
-    host_.farewells.add(std::move(link_), SteadyClock::now() + kCloseGrace);
+    host_.farewells.add(std::move(link_), now + kCloseGrace);
     finish();
 }
 
@@ -289,9 +321,9 @@ void CallerSession::callerGone(const std::string& why, SteadyClock::time_point n
     stage_ = Stage::Ending;
 }
 
-void CallerSession::stop(const std::string& why, std::string_view goodbye) {
+void CallerSession::stop(const std::string& why, std::string_view goodbye,
+                         SteadyClock::time_point now) {
     if (stage_ == Stage::Ending || stage_ == Stage::Over) return;
-    const auto now = SteadyClock::now();
     // A link still at its transport's handshake has no line to the caller yet to say it on.
     if (stage_ != Stage::Opening && !link_->gone()) {
         if (relay_) relay_->sendTo(nullptr);

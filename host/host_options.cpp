@@ -2,6 +2,7 @@
 // callers at once, and the web page beside telnet.
 #include "host/host_options.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vex::host {
@@ -19,13 +20,14 @@ std::optional<int> number(const std::string& text, int low, int high) {
 
 std::string usageText() {
     return "usage: zarnhost [--address ADDRESS] [--port PORT] [--ssh PORT] [--minutes MINUTES]\n"
-           "                [--game DIRECTORY] [--door PROGRAM] [--no-register]\n"
+           "                [--game DIRECTORY] [--door PROGRAM] [--no-register] [--contact TEXT]\n"
            "                [--accounts-per-address N] [--accounts-per-day N]\n"
            "                [--shared [--callers N]]\n"
            "                [--web PORT [--web-cert FILE --web-key FILE] [--web-root DIRECTORY]\n"
            "                 [--web-proxy ADDRESS]]\n"
            "                [--log FILE] [--stop-grace SECONDS] [--user NAME]\n"
-           "       zarnhost account add|remove|reset NAME [--game DIRECTORY]\n"
+           "       zarnhost account list [--game DIRECTORY]\n"
+           "       zarnhost account add|remove|release|reset NAME [--game DIRECTORY]\n"
            "       zarnhost who|drain [--game DIRECTORY]\n"
            "Offers the game over telnet, ssh and a web page, to one caller at a time (or several\n"
            "with --shared), each with an account.\n"
@@ -36,6 +38,7 @@ std::string usageText() {
            "  --game     game directory holding the data files (default: current directory)\n"
            "  --door     the game program (default: zarn beside zarnhost)\n"
            "  --no-register           no new accounts; the sysop adds them\n"
+           "  --contact  a line for callers with a wrong password or no account (whom to ask)\n"
            "  --accounts-per-address  new accounts from one address in 24 hours (default 3)\n"
            "  --accounts-per-day      new accounts from everywhere in 24 hours (default 20)\n"
            "  --shared   callers play the game together, each door started with --shared\n"
@@ -49,7 +52,9 @@ std::string usageText() {
            "                error)\n"
            "  --stop-grace  seconds a stopped host gives its callers to go, 0-3600 (default 10)\n"
            "  --user        started as root: runs as NAME once the ports are bound\n"
-           "  account    adds, removes or sets the password of the account NAME (\"First Last\")\n"
+           "  account    lists the accounts; adds, removes or sets the password of the account "
+           "NAME\n"
+           "             (\"First Last\"), or releases the name of a removed one\n"
            "  who        lists the callers of the host running on the game directory\n"
            "  drain      has that host take no new callers and end when the last has left\n";
 }
@@ -81,8 +86,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                                                   : nullptr;
         if (!web && arg != "--address" && arg != "--port" && arg != "--ssh" && arg != "--minutes" &&
             arg != "--game" && arg != "--door" && arg != "--accounts-per-address" &&
-            arg != "--accounts-per-day" && arg != "--callers" && arg != "--log" &&
-            arg != "--stop-grace" && arg != "--user") {
+            arg != "--accounts-per-day" && arg != "--callers" && arg != "--contact" &&
+            arg != "--log" && arg != "--stop-grace" && arg != "--user") {
             parsed.message = "zarnhost: unknown option " + arg + "\n" + usageText();
             return parsed;
         }
@@ -143,6 +148,15 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             o.logFile = value;
         } else if (arg == "--user") {
             o.user = value;
+        } else if (arg == "--contact") {
+            bool printable = std::all_of(value.begin(), value.end(),
+                                         [](char c) { return c >= 0x20 && c <= 0x7E; });
+            if (!printable || value.size() > kLongestContact) {
+                parsed.message = "zarnhost: --contact takes one line of at most " +
+                                 std::to_string(kLongestContact) + " plain characters\n";
+                return parsed;
+            }
+            o.contact = value;
         } else if (arg == "--game") {
             o.gameDirectory = value;
         } else {

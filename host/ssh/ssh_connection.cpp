@@ -69,6 +69,10 @@ class Connection {
     void closeChannel();
     bool connected() const;
     void sayGoodbye(const std::string& words) { farewell_ = words.empty() ? "Goodbye." : words; }
+    // A refusal, with the sysop's line after it.
+    void refuse(const std::string& words) {
+        sayGoodbye(contact_.empty() ? words : words + " " + contact_);
+    }
     void end(const std::string& why) {
         if (reason_.empty()) reason_ = why;
     }
@@ -76,6 +80,7 @@ class Connection {
     ssh_session session_;
     int data_, control_;
     bool registrationOpen_;
+    std::string contact_;
     ssh_event event_ = nullptr;
     ssh_channel channel_ = nullptr;
     ssh_server_callbacks_struct server_{};
@@ -92,7 +97,8 @@ Connection::Connection(const SshConnectionSetup& setup)
     : session_(setup.session),
       data_(setup.data),
       control_(setup.control),
-      registrationOpen_(setup.registrationOpen) {}
+      registrationOpen_(setup.registrationOpen),
+      contact_(setup.contact) {}
 
 Connection::~Connection() {
     if (event_) {
@@ -211,7 +217,7 @@ int Connection::onNone(ssh_session, const char* user, void* self) {
     Connection& c = of(self);
     if (!asksForNewAccount(user)) return SSH_AUTH_DENIED;
     if (!c.registrationOpen_) {
-        c.sayGoodbye("This host takes no new accounts.");
+        c.refuse("This host takes no new accounts.");
         return SSH_AUTH_DENIED;
     }
     c.authenticated_ = true;
@@ -254,7 +260,7 @@ int Connection::checkPassword(const char* user, const char* password) {
     std::from_chars(answer->second.data(), answer->second.data() + answer->second.size(), waitMs);
     pollfd p{control_, POLLIN, 0};
     if (::poll(&p, 1, waitMs) > 0) takeNote();
-    if (answer->second.ends_with(" last")) sayGoodbye("Wrong password. Goodbye.");
+    if (answer->second.ends_with(" last")) refuse("Wrong password. Goodbye.");
     return SSH_AUTH_DENIED;
 }
 

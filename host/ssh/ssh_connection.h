@@ -36,6 +36,7 @@ struct SshConnectionSetup {
     int data;               // its end of the keys-and-screen pair; closed by the connection
     int control;            // its end of the notes pair; closed by the connection
     bool registrationOpen;  // whether "new" may log in to make an account
+    std::string contact;    // the sysop's line for callers refused (empty: none)
 };
 
 // The thread's whole work; it returns when the connection is over.

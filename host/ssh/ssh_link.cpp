@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -67,9 +68,10 @@ SshLink::SshLink(HostContext& host, ssh_bind bind, Accepted caller, Pairs pairs)
                     ssh_bind_accept_fd(bind, session, caller.fd) == SSH_OK;
     if (accepted) {
         try {
-            thread_ = quietThread(runSshConnection,
-                                  SshConnectionSetup{session, pairs.data[1], pairs.control[1],
-                                                     host.options.registration.open});
+            thread_ = quietThread(
+                runSshConnection,
+                SshConnectionSetup{session, pairs.data[1], pairs.control[1],
+                                   host.options.registration.open, host.options.contact});
         } catch (const std::system_error&) {
             ssh_free(session);  // closes the caller's socket
             session = nullptr;
@@ -138,31 +140,36 @@ void SshLink::checkPassword(const std::string& user, std::string password) {
     std::string error;
     if (!host_.accounts.refresh(error)) host_.log.line("", error);
     const Account* account = accountForUser(host_.accounts.accounts(), user);
+    auto now = SteadyClock::now();
     if (!account) {
         wipe(password);
-        deny("no account for the ssh user " + printable(user));
+        deny(host_.checks.refuse(address(), peer(),
+                                 "no account for the ssh user " + printable(user), now),
+             now);
         return;
     }
     checking_ = account->name;
-    ticket_ = host_.passwords.newTicket();
-    host_.passwords.submit({ticket_, std::move(password), account->hash});
+    bool known = std::find(account->recent.begin(), account->recent.end(), address()) !=
+                 account->recent.end();
+    ticket_ = host_.checks.request(
+        {address(), peer(), account->name, known, std::move(password), account->hash}, now);
 }
 
-bool SshLink::takeAnswer(const PasswordWorker::Answer& answer) {
+bool SshLink::takeAnswer(const PasswordChecks::Answer& answer) {
     if (ticket_ == 0 || answer.ticket != ticket_) return false;
     ticket_ = 0;
     if (answer.matches) {
         account_ = checking_;
         sendNote(control_, SshNote::Accepted, checking_);
     } else {
-        deny("wrong password for " + checking_);
+        deny(answer.answerAt, SteadyClock::now());
     }
     return true;
 }
 
-void SshLink::deny(const std::string& why) {
+void SshLink::deny(SteadyClock::time_point answerAt, SteadyClock::time_point now) {
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-        host_.wrongPassword(*this, why, SteadyClock::now()));
+        std::max(answerAt - now, SteadyClock::duration::zero()));
     bool last = ++wrongPasswords_ >= LoginDialog::kTries;
     sendNote(control_, SshNote::Denied, std::to_string(wait.count()) + (last ? " last" : ""));
 }

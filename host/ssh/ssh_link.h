@@ -36,7 +36,7 @@ class SshLink : public CallerLink {
     const std::string& goneReason() const override {
         return reason_.empty() ? stream_.goneReason() : reason_;
     }
-    bool takeAnswer(const PasswordWorker::Answer& answer) override;
+    bool takeAnswer(const PasswordChecks::Answer& answer) override;
 
   private:
     struct Pairs;
@@ -44,7 +44,8 @@ class SshLink : public CallerLink {
     void readNotes();
     void readScreen();
     void checkPassword(const std::string& user, std::string password);
-    void deny(const std::string& why);
+    // Tells the connection the password was wrong, to be answered so at answerAt.
+    void deny(SteadyClock::time_point answerAt, SteadyClock::time_point now);
 
     HostContext& host_;
     int socket_ = -1;      // the caller's socket, a descriptor of the loop's own to end it with
@@ -57,7 +58,7 @@ class SshLink : public CallerLink {
     bool finishing_ = false;
     std::optional<std::string> account_;
     std::string checking_;      // the account whose password the worker checks
-    std::uint64_t ticket_ = 0;  // the worker's job; 0 when none is out
+    std::uint64_t ticket_ = 0;  // the password checks' request; 0 when none is out
     int wrongPasswords_ = 0;
     std::string farewell_;  // what the caller is told when the link ends before the shell
     std::string reason_;
