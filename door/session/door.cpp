@@ -88,9 +88,15 @@ bool Door::installTicks() {
 }
 
 // The output goes first, while the ticks still count the limits that a stuck line is waited for.
+// In the shared game the files are let go before the rest of the screen is waited for, so that a
+// caller who has stopped reading holds up nobody.
 void Door::endSession(int code) {
-    if (terminal_) terminal_->sendReady();
-    finishWork();
+    if (shared) {
+        releaseFiles();
+    } else {
+        if (terminal_) terminal_->sendReady();
+        finishWork();
+    }
     if (terminal_) terminal_->flush();
     if (ticksInstalled_) {
         platform.ticks().remove();
