@@ -174,6 +174,21 @@ TEST(Captains, AShipDestroyedWhileItsCaptainWaitsEndsHisSessionAtOnce) {
                                        kCantPlayAgain));
 }
 
+TEST(Captains, APlanetTakenAndTheGameWonAreToldAsTheyHappen) {
+    Captains s;
+    // Bob holds nine of the ten planets and lands on Ace's Mercury, which has no defences.
+    for (uint16_t p = 2; p <= 10; ++p) s.u.planets[p].owner = kBob;
+    s.u.planets[1].owner = kAce;
+    s.u.players[kBob].sector = s.u.planets[1].sector;
+    // Both logins end in the Enter that follows the announcement of a dominant captain.
+    s.bobPlays("\rLYLQY").aceTypes("QY");
+    EXPECT_EQ(s.play("\r"), exitcode::kNormal);
+    EXPECT_TRUE(contains(s.bob.output(), "Bob has won the game!"));
+    EXPECT_TRUE(contains(s.seen(), kPrompt + "\r\n" + c(12) +
+                                       "Bob has taken your planet Mercury!\r\n" + c(20) +
+                                       "Bob has won the game!" + kPromptAgain));
+}
+
 TEST(Captains, ANoticeNeverCutsIntoTheCaptainsOwnCommand) {
     Captains s;
     s.u.players[kBob].sector = 21;
