@@ -61,9 +61,9 @@ release: release-configure
 	cmake --build build-release -j$(JOBS)
 
 # On the optimised build: the door's idle, screen and hang-up figures, the timings of the telnet
-# host on loopback, the host beside the programs it replaces and under floods, the shared game
-# under load, how soon a waiting captain sees another's move, then whole runs of zarninit and
-# zarnchek (and of zarnchek drawing the map).
+# host on loopback (its web page in Chromium beside shellinabox's), the host beside the programs
+# it replaces and under floods, the shared game under load, how soon a waiting captain sees
+# another's move, then whole runs of zarninit and zarnchek (and of zarnchek drawing the map).
 bench: deps-bench release
 	build-release/bin/door_bench
 	build-release/bin/host_bench

@@ -1,10 +1,10 @@
 // Measures zarnhost on loopback: a key's round trip through the host and a door, over telnet, over
 // ssh and over the web page's WebSocket, how a full screen reaches a telnet client (TCP data
 // segments, receive calls, first to last byte), how long an ssh caller waits from connecting to
-// the first question, the size of the web page, the time a login's password check takes, the
-// host's memory and descriptors before, under and after 200 connections, its CPU time and log
-// while it is out of descriptors, and the game's prompt through the host in shared mode while
-// other callers play.
+// the first question, the web page in a browser beside shellinabox's (bytes and time to the first
+// text, and a second visit), the time a login's password check takes, the host's memory and
+// descriptors before, under and after 200 connections, its CPU time and log while it is out of
+// descriptors, and the game's prompt through the host in shared mode while other callers play.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <libssh/libssh.h>
@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/host_bench_support.h"
+#include "tests/support/loopback.h"
 #include "tests/support/proc_stats.h"
 
 namespace {
@@ -42,9 +43,6 @@ using vex::test::cpuSeconds;
 using vex::test::openDescriptors;
 using vex::test::peakResidentKb;
 using vex::test::residentKb;
-
-// The page's files, as the optimised build gathers them.
-const std::string kPage = kBin + "/../share/vexmoor/web";
 
 unsigned dataSegmentsIn(int fd) {
     tcp_info info{};
@@ -175,37 +173,55 @@ void benchSsh(const std::string& game) {
     stopHost(host);
 }
 
-// Everything the page loads, fetched from the host: each of its files, and the sum.
+// The web page as a caller's browser sees it, beside shellinabox serving the same first text
+// (zarnhost's greeting, from a stand-in for the door) with its own configuration on a free
+// loopback port: the bytes received before the first text shows, how long that takes, and what
+// a second visit fetches again (bench/web/page_visit.mjs in Debian's Chromium prints them).
 void benchPage(const std::string& game) {
     Host host = startHost(kEchoDoor, game, {"--web", "0"});
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(kPage))
-        files.push_back(entry.path().filename().string());
-    std::sort(files.begin(), files.end());
-    std::size_t total = 0;
-    std::string sizes;
-    for (const std::string& file : files) {
-        int fd = connectTo(host.webPort);
-        std::string request = "GET /" + file +
-                              " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                              "Connection: close\r\n\r\n";
-        ::send(fd, request.data(), request.size(), 0);
-        std::string response;
-        char buf[65536];
-        for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;)
-            response.append(buf, static_cast<std::size_t>(n));
-        close(fd);
-        std::size_t body = response.find("\r\n\r\n");
-        if (response.rfind("HTTP/1.1 200 ", 0) != 0 || body == std::string::npos) {
-            std::fprintf(stderr, "the page's %s was not served\n", file.c_str());
-            std::exit(1);
-        }
-        std::size_t bytes = response.size() - body - 4;
-        total += bytes;
-        sizes += (sizes.empty() ? "" : ", ") + file + " " + std::to_string(bytes);
+    std::vector<std::string> visit = {
+        VEX_NODE, "page_visit.mjs", "What is your first name?",
+        "5",      "zarnhost",       "http://127.0.0.1:" + std::to_string(host.webPort) + "/"};
+    pid_t box = -1;
+    if (!std::filesystem::exists("/usr/bin/shellinaboxd")) {
+        std::printf("shellinabox is not installed: no peer for the web page\n");
+    } else {
+        const std::string greeter = game + "/greeter.sh";
+        FILE* f = std::fopen(greeter.c_str(), "w");
+        std::fprintf(f,
+                     "#!/bin/sh\nprintf '\\r\\nWelcome to Vexmoor, a game of space trading and "
+                     "warfare.\\r\\n\\r\\nWhat is your first name? '\nexec %s\n",
+                     kEchoDoor.c_str());
+        std::fclose(f);
+        chmod(greeter.c_str(), 0700);
+        const int port = vex::test::freeLoopbackPort();
+        const std::string user = std::to_string(getuid()), group = std::to_string(getgid());
+        box = spawn(
+            {"/usr/bin/shellinaboxd", "-t", "-q", "--localhost-only", "--no-beep", "-p",
+             std::to_string(port), "-s", "/:" + user + ":" + group + ":" + game + ":" + greeter},
+            game + "/shellinabox.log");
+        if (!waitForPort(port)) std::exit(1);
+        visit.insert(visit.end(),
+                     {"shellinabox", "http://127.0.0.1:" + std::to_string(port) + "/"});
     }
-    std::printf("the web page: %zu bytes in %zu files (%s)\n", total, files.size(), sizes.c_str());
+    std::fflush(stdout);
+    std::vector<char*> argv;
+    for (std::string& a : visit) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t node = fork();
+    if (node == 0) {
+        if (chdir(VEX_BROWSER_DIR) != 0) _exit(127);
+        execv(VEX_NODE, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(node, &status, 0);
+    if (box > 0) stopPeer(box);
     stopHost(host);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "the web page's visits failed\n");
+        std::exit(1);
+    }
 }
 
 void benchGameStart(const std::string& game) {

@@ -41,6 +41,14 @@ int connectTo(int port, const std::string& from = "");
 // Reads (a socket or a pipe) until the received text holds what; the number of reads it took.
 int readUntil(int fd, std::string& got, const std::string& what);
 
+// A peer program started with args (the program's path first), in a process group of its own,
+// its output to the file log.
+pid_t spawn(const std::vector<std::string>& args, const std::string& log);
+// Ends a peer and everything it started.
+void stopPeer(pid_t pid);
+// Waits (five seconds at most) until something listens on port of 127.0.0.1.
+bool waitForPort(int port);
+
 double ms(Clock::duration d);
 // The median and the 99th percentile of times.
 struct Spread {

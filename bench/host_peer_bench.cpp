@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/host_bench_support.h"
+#include "tests/support/loopback.h"
 #include "tests/support/proc_stats.h"
 
 namespace {
@@ -34,6 +35,7 @@ namespace {
 using namespace vex::bench;
 using vex::test::contextSwitches;
 using vex::test::cpuNanoseconds;
+using vex::test::freeLoopbackPort;
 using vex::test::proportionalKb;
 
 constexpr int kRounds = 2000;
@@ -284,54 +286,6 @@ std::string gameDirectory(const std::string& root, const std::string& name) {
     return dir;
 }
 
-pid_t spawn(const std::vector<std::string>& args, const std::string& log) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        dup2(fd, STDOUT_FILENO);
-        dup2(fd, STDERR_FILENO);
-        setpgid(0, 0);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Ends a peer and everything it started.
-void stopPeer(pid_t pid) {
-    kill(-pid, SIGTERM);
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-}
-
-// A free port: one the kernel gives a socket, let go again at once.
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-bool waitForPort(int port) {
-    for (int i = 0; i < 500; ++i) {
-        int fd = tryConnect(port);
-        if (fd >= 0) {
-            close(fd);
-            return true;
-        }
-        usleep(10000);
-    }
-    return false;
-}
-
 // telnetd as inetd runs it: a listening socket of the bench's, each connection accepted and
 // handed to a telnetd of its own, which runs the echo door in place of login.
 class Telnetd {
@@ -444,7 +398,7 @@ void benchWeb(const std::string& root) {
     if (!std::filesystem::exists("/usr/bin/shellinaboxd")) {
         std::printf("shellinabox is not installed: no peer for the web page\n");
     } else {
-        int port = freePort();
+        int port = freeLoopbackPort();
         std::string user = std::to_string(getuid()), group = std::to_string(getgid());
         pid_t box = spawn({"/usr/bin/shellinaboxd", "-t", "-q", "--localhost-only",
                            "--disable-peer-check", "-p", std::to_string(port), "-u", user, "-g",
@@ -482,7 +436,7 @@ void benchWeb(const std::string& root) {
 // (for the user the bench runs as), and the echo door as the forced command.
 class Sshd {
   public:
-    explicit Sshd(const std::string& dir) : dir_(dir), port_(freePort()) {
+    explicit Sshd(const std::string& dir) : dir_(dir), port_(freeLoopbackPort()) {
         std::string keygen = "ssh-keygen -q -t ed25519 -N '' -f " + dir + "/host_key && " +
                              "ssh-keygen -q -t ed25519 -N '' -f " + dir + "/client_key";
         if (std::system(keygen.c_str()) != 0) std::exit(1);

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/accounts/password_worker.h"
+#include "host/accounts/password_checks.h"
 
 namespace vex::host {
 
@@ -47,9 +47,9 @@ class CallerLink {
     // Whether the caller has shown itself a client: sent anything at all (telnet), finished the
     // key exchange (ssh). A connection that stays silent gets a short limit.
     virtual bool heard() const { return true; }
-    // An answer of the password worker, for a transport that checks passwords during its
+    // An answer of the password checks, for a transport that checks passwords during its
     // handshake: true when it was this link's.
-    virtual bool takeAnswer(const PasswordWorker::Answer&) { return false; }
+    virtual bool takeAnswer(const PasswordChecks::Answer&) { return false; }
     // A session begins on this link: whatever the transport sends first (telnet: its option
     // requests). A link that is only told goodbye is never opened.
     virtual void open() {}

@@ -22,22 +22,22 @@ constexpr auto kHangUpGrace = seconds(5);
 // How long a caller told goodbye has to read the last words and close.
 constexpr auto kCloseGrace = seconds(10);
 constexpr auto kPastTime = minutes(5);
+// A place in line lasts this long unless the caller presses Enter, and the caller is told a
+// minute before it goes.
+constexpr auto kPlaceLasts = minutes(15);
+constexpr auto kPlaceNotice = minutes(1);
 
 std::string placeText(std::size_t place) {
     if (place == 1) return "You are next.";
     return "You are number " + std::to_string(place) + " in line.";
 }
 
-// Why a caller who has logged in cannot play yet: every node is taken.
+// Why a caller who has logged in cannot play yet: every node is taken (a sentence without its
+// full stop).
 std::string allTakenText(int nodes) {
-    if (nodes == 1) return "Another caller is playing right now.";
-    return "All " + std::to_string(nodes) + " game nodes are in use right now.";
+    if (nodes == 1) return "Another caller is playing right now";
+    return "All " + std::to_string(nodes) + " game nodes are in use right now";
 }
-
-// In the shared game a ship plays on one node at a time; the game says the same to a caller
-// whose ship it finds in play.
-constexpr char kShipInPlay[] =
-    "\r\nYour ship is in play on another node right now. Please try again in a few minutes.\r\n";
 // The game's exit code when it turns the caller away: the game is held by a session of the
 // other mode, or the caller's ship is in play. The game has told the caller why.
 constexpr int kGameBusyCode = 5;
@@ -45,14 +45,14 @@ constexpr int kGameBusyCode = 5;
 }  // namespace
 
 CallerSession::CallerSession(HostContext& host, std::unique_ptr<CallerLink> link, std::uint64_t id,
-                             bool quiet)
+                             bool quiet, SteadyClock::time_point now)
     : host_(host),
       link_(std::move(link)),
       id_(id),
       quiet_(quiet),
       address_(link_->address()),
       peer_(link_->peer()),
-      connected_(SteadyClock::now()),
+      connected_(now),
       timer_(host.loop, [this] { host_.wake(id_); }) {
     link_->onChange([this] { host_.wake(id_); });
 }
@@ -77,7 +77,7 @@ void CallerSession::step(SteadyClock::time_point now) {
             } else if (link_->ready()) {
                 link_->open();
                 login_.emplace(host_, *link_);
-                login_->start(link_->account());
+                login_->start(link_->account(), now);
                 stage_ = Stage::Login;
                 stepLogin(now);
             } else if (now - connected_ >= kLoginLimit) {
@@ -125,6 +125,8 @@ std::optional<SteadyClock::time_point> CallerSession::nextLimit() const {
             consider(deadline_);
             break;
         case Stage::Waiting:
+            consider(placeNoticed_ ? placeUntil_ : placeUntil_ - kPlaceNotice);
+            break;
         case Stage::Over:
             break;
     }
@@ -138,9 +140,9 @@ bool CallerSession::stalled(SteadyClock::time_point now) const {
            (link_->unsent() > 0 && now - link_->lastSent() >= kStallLimit);
 }
 
-bool CallerSession::takeAnswer(const PasswordWorker::Answer& answer) {
+bool CallerSession::takeAnswer(const PasswordChecks::Answer& answer, SteadyClock::time_point now) {
     if (stage_ == Stage::Opening) return link_->takeAnswer(answer);
-    return stage_ == Stage::Login && login_->takeAnswer(answer);
+    return stage_ == Stage::Login && login_->takeAnswer(answer, now);
 }
 
 void CallerSession::stepLogin(SteadyClock::time_point now) {
@@ -148,7 +150,7 @@ void CallerSession::stepLogin(SteadyClock::time_point now) {
     if (link_->gone()) {
         callerGone(link_->goneReason(), now);
     } else if (login_->refused()) {
-        close("the login failed");
+        close(login_->outcome(), now);
     } else if (login_->done()) {
         loggedIn(now);
     } else if (stalled(now)) {
@@ -157,7 +159,7 @@ void CallerSession::stepLogin(SteadyClock::time_point now) {
         callerGone("the caller said nothing", now);
     } else if (now - connected_ >= kLoginLimit) {
         link_->send("\r\nThat took too long. Goodbye.\r\n");
-        close("too long at the login questions");
+        close("too long at the login questions", now);
     }
 }
 
@@ -165,29 +167,38 @@ void CallerSession::loggedIn(SteadyClock::time_point now) {
     quiet_ = false;
     if (enterGame(now)) return;
     const std::string allTaken = allTakenText(host_.slots.count());
-    if (!host_.slots.join(id_)) {
-        link_->send("\r\n" + allTaken +
-                    ", and the line of callers waiting is full.\r\n"
-                    "Please try again in a few minutes.\r\n");
-        close("the game and its waiting line were full");
-        return;
+    switch (host_.slots.join(id_, account())) {
+        case GameSlots::Join::Full:
+            link_->send("\r\n" + allTaken +
+                        ", and the line of callers waiting is full.\r\n"
+                        "Please try again in a few minutes.\r\n");
+            close("the game and its waiting line were full", now);
+            return;
+        case GameSlots::Join::AccountWaits:
+            link_->send("\r\n" + allTaken +
+                        ", and your account waits in line on another connection.\r\n"
+                        "The game starts there when it is your turn.\r\n");
+            close("the account waits in line on another connection", now);
+            return;
+        case GameSlots::Join::Joined:
+            break;
     }
     place_ = host_.slots.place(id_);
+    placeUntil_ = now + kPlaceLasts;
     log("waiting in line, place " + std::to_string(place_));
-    link_->send("\r\n" + allTaken + " " + placeText(place_) +
+    link_->send("\r\n" + allTaken + ". " + placeText(place_) +
                 " The game starts when it is\r\nyour turn; press Q to leave the line.\r\n");
     stage_ = Stage::Waiting;
 }
 
-std::string CallerSession::account() const {
-    const CallerDetails& who = login_->dialog().details();
-    return who.firstName + " " + who.lastName;
+const std::string& CallerSession::account() const {
+    return login_->dialog().details().account;
 }
 
 bool CallerSession::enterGame(SteadyClock::time_point now) {
     if (host_.options.shared && host_.slots.inPlay(account())) {
         link_->send(kShipInPlay);
-        close("the caller's ship is in play on another node");
+        close("the caller's ship is in play on another node", now);
         return true;
     }
     int node = host_.slots.claim(id_, account());
@@ -199,33 +210,53 @@ bool CallerSession::enterGame(SteadyClock::time_point now) {
 void CallerSession::stepWaiting(SteadyClock::time_point now) {
     std::string& keys = link_->keys();
     bool leaving = keys.find_first_of("qQ") != std::string::npos;
+    bool enter = keys.find('\r') != std::string::npos;
     keys.clear();
     if (link_->gone()) {
         callerGone(link_->goneReason(), now);
     } else if (leaving) {
         link_->send("\r\nGoodbye.\r\n");
-        close("left the waiting line");
+        close("left the waiting line", now);
     } else if (enterGame(now)) {
         // playing now, or sent away
     } else if (stalled(now)) {
         callerGone("the caller stopped reading", now);
-    } else if (std::size_t place = host_.slots.place(id_); place != place_) {
-        place_ = place;
-        link_->send(placeText(place_) + "\r\n");
+    } else if (now >= placeUntil_) {
+        link_->send(
+            "\r\nYour place in line has gone, since Enter did not come. Please try again "
+            "later.\r\n");
+        close("the place in line ran out", now);
+    } else {
+        keepPlace(enter, now);
+        if (std::size_t place = host_.slots.place(id_); place != place_) {
+            place_ = place;
+            link_->send(placeText(place_) + "\r\n");
+        }
+    }
+}
+
+void CallerSession::keepPlace(bool enter, SteadyClock::time_point now) {
+    if (enter) {
+        placeUntil_ = now + kPlaceLasts;
+        if (placeNoticed_) link_->send("You keep your place in line.\r\n");
+        placeNoticed_ = false;
+    } else if (!placeNoticed_ && now >= placeUntil_ - kPlaceNotice) {
+        placeNoticed_ = true;
+        link_->send("\r\nYour place in line goes in a minute; press Enter to keep it.\r\n");
     }
 }
 
 void CallerSession::startGame(int node, SteadyClock::time_point now) {
     node_ = node;
     const CallerDetails& who = login_->dialog().details();
-    log("caller " + account() + (who.colour ? ", colour" : ", no colour"));
+    log("caller " + who.account + (who.colour ? ", colour" : ", no colour"));
     auto door = std::make_unique<DoorProcess>(
         host_.options.door, host_.options.gameDirectory, host_.nodes.node(node),
         dropFileFor(who, host_.options.minutes), doorOptions(host_.options));
     if (!door->started()) {
         log("the game could not be started: " + door->error());
         link_->send("\r\nSorry, the game cannot be started right now.\r\n");
-        close("the game could not be started");
+        close("the game could not be started", now);
         return;
     }
     log("game started, process " + std::to_string(door->pid()));
@@ -242,7 +273,8 @@ void CallerSession::stepPlaying(SteadyClock::time_point now) {
     relay_->sendTo(link_.get());
     if (relay_->ended()) {
         close(relay_->door().exitCode() == kGameBusyCode ? "the game turned the caller away"
-                                                         : "the game ended");
+                                                         : "the game ended",
+              now);
     } else if (link_->gone()) {
         callerGone(link_->goneReason(), now);
     } else if (stalled(now)) {
@@ -261,11 +293,11 @@ void CallerSession::stepEnding(SteadyClock::time_point now) {
     }
 }
 
-void CallerSession::close(const std::string& why) {
+void CallerSession::close(const std::string& why, SteadyClock::time_point now) {
     if (outcome_.empty()) outcome_ = why;
     link_->finish();
     if (relay_) relay_->sendTo(nullptr);
-    host_.farewells.add(std::move(link_), SteadyClock::now() + kCloseGrace);
+    host_.farewells.add(std::move(link_), now + kCloseGrace);
     finish();
 }
 
@@ -283,8 +315,8 @@ void CallerSession::callerGone(const std::string& why, SteadyClock::time_point n
     stage_ = Stage::Ending;
 }
 
-void CallerSession::stop(const std::string& why) {
-    if (stage_ != Stage::Ending && stage_ != Stage::Over) callerGone(why, SteadyClock::now());
+void CallerSession::stop(const std::string& why, SteadyClock::time_point now) {
+    if (stage_ != Stage::Ending && stage_ != Stage::Over) callerGone(why, now);
 }
 
 void CallerSession::finish() {

@@ -18,10 +18,10 @@ namespace vex::host {
 
 class CallerSession {
   public:
-    // A session on link, known to the waiting line as id. A quiet session logs nothing until
-    // its caller has logged in (the host is flooded with connections).
-    CallerSession(HostContext& host, std::unique_ptr<CallerLink> link, std::uint64_t id,
-                  bool quiet);
+    // A session on link, known to the waiting line as id, connected at now. A quiet session
+    // logs nothing until its caller has logged in (the host is flooded with connections).
+    CallerSession(HostContext& host, std::unique_ptr<CallerLink> link, std::uint64_t id, bool quiet,
+                  SteadyClock::time_point now);
     ~CallerSession();
     CallerSession(const CallerSession&) = delete;
     CallerSession& operator=(const CallerSession&) = delete;
@@ -30,10 +30,10 @@ class CallerSession {
     // caller's keys, notices a hang-up, the door's end, a free node and the time limits, and
     // sets its timer for the next limit.
     void step(SteadyClock::time_point now);
-    // An answer of the password worker: true when it was this session's.
-    bool takeAnswer(const PasswordWorker::Answer& answer);
+    // An answer of the password checks: true when it was this session's.
+    bool takeAnswer(const PasswordChecks::Answer& answer, SteadyClock::time_point now);
     // The host is stopping: the caller is let go and the game hung up.
-    void stop(const std::string& why);
+    void stop(const std::string& why, SteadyClock::time_point now);
     // Everything is over: the door has ended and the link is closed or handed on.
     bool over() const { return stage_ == Stage::Over; }
     // Still at the login questions or in the waiting line.
@@ -51,8 +51,10 @@ class CallerSession {
     void stepPlaying(SteadyClock::time_point now);
     void stepEnding(SteadyClock::time_point now);
     void loggedIn(SteadyClock::time_point now);
-    // The account the caller has logged in to, "First Last".
-    std::string account() const;
+    // Keeps the caller's place in line while Enter comes now and then.
+    void keepPlace(bool enter, SteadyClock::time_point now);
+    // The account the caller has logged in to, as stored.
+    const std::string& account() const;
     // Starts the game on a free node when it is this caller's turn, or, in the shared game,
     // sends the caller away whose ship plays on another node: true when the session has moved
     // on, false when the caller waits.
@@ -62,7 +64,7 @@ class CallerSession {
     // The next limit that falls due while nothing happens, for the timer.
     std::optional<SteadyClock::time_point> nextLimit() const;
     // The caller is told goodbye (what is queued still goes out), and the session ends.
-    void close(const std::string& why);
+    void close(const std::string& why, SteadyClock::time_point now);
     // The caller has gone: the link is dropped and the door, if any, hung up.
     void callerGone(const std::string& why, SteadyClock::time_point now);
     void finish();
@@ -74,7 +76,9 @@ class CallerSession {
     std::string address_, peer_;
     Stage stage_ = Stage::Opening;
     std::optional<CallerLogin> login_;
-    std::size_t place_ = 0;  // in the waiting line
+    std::size_t place_ = 0;               // in the waiting line
+    SteadyClock::time_point placeUntil_;  // the place goes then unless Enter keeps it
+    bool placeNoticed_ = false;           // the caller has been told it will go
     int node_ = 0;
     std::unique_ptr<DoorRelay> relay_;
     SteadyClock::time_point connected_, deadline_;

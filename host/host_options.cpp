@@ -2,6 +2,7 @@
 // callers at once, and the web page beside telnet.
 #include "host/host_options.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vex::host {
@@ -19,12 +20,13 @@ std::optional<int> number(const std::string& text, int low, int high) {
 
 std::string usageText() {
     return "usage: zarnhost [--address ADDRESS] [--port PORT] [--ssh PORT] [--minutes MINUTES]\n"
-           "                [--game DIRECTORY] [--door PROGRAM] [--no-register]\n"
+           "                [--game DIRECTORY] [--door PROGRAM] [--no-register] [--contact TEXT]\n"
            "                [--accounts-per-address N] [--accounts-per-day N]\n"
            "                [--shared [--callers N] [--no-talk]]\n"
            "                [--web PORT [--web-cert FILE --web-key FILE] [--web-root DIRECTORY]\n"
            "                 [--web-proxy ADDRESS]]\n"
-           "       zarnhost account add|remove|reset NAME [--game DIRECTORY]\n"
+           "       zarnhost account list [--game DIRECTORY]\n"
+           "       zarnhost account add|remove|release|reset NAME [--game DIRECTORY]\n"
            "Offers the game over telnet, ssh and a web page, to one caller at a time (or several\n"
            "with --shared), each with an account.\n"
            "  --address  address to listen on (default 127.0.0.1; 0.0.0.0 or :: for all)\n"
@@ -34,6 +36,7 @@ std::string usageText() {
            "  --game     game directory holding the data files (default: current directory)\n"
            "  --door     the game program (default: zarn beside zarnhost)\n"
            "  --no-register           no new accounts; the sysop adds them\n"
+           "  --contact  a line for callers with a wrong password or no account (whom to ask)\n"
            "  --accounts-per-address  new accounts from one address in 24 hours (default 3)\n"
            "  --accounts-per-day      new accounts from everywhere in 24 hours (default 20)\n"
            "  --shared   callers play the game together, each door started with --shared\n"
@@ -44,7 +47,9 @@ std::string usageText() {
            "  --web-key   the certificate's private key (PEM)\n"
            "  --web-root  the page's files (default: share/vexmoor/web beside zarnhost's bin)\n"
            "  --web-proxy a reverse proxy's address: its X-Forwarded-For names the caller\n"
-           "  account    adds, removes or sets the password of the account NAME (\"First Last\")\n";
+           "  account    lists the accounts; adds, removes or sets the password of the account "
+           "NAME\n"
+           "             (\"First Last\"), or releases the name of a removed one\n";
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
@@ -78,7 +83,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                                                   : nullptr;
         if (!web && arg != "--address" && arg != "--port" && arg != "--ssh" && arg != "--minutes" &&
             arg != "--game" && arg != "--door" && arg != "--accounts-per-address" &&
-            arg != "--accounts-per-day" && arg != "--callers") {
+            arg != "--accounts-per-day" && arg != "--callers" && arg != "--contact") {
             parsed.message = "zarnhost: unknown option " + arg + "\n" + usageText();
             return parsed;
         }
@@ -124,6 +129,15 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             }
             o.callers = *n;
             callersGiven = true;
+        } else if (arg == "--contact") {
+            bool printable = std::all_of(value.begin(), value.end(),
+                                         [](char c) { return c >= 0x20 && c <= 0x7E; });
+            if (!printable || value.size() > kLongestContact) {
+                parsed.message = "zarnhost: --contact takes one line of at most " +
+                                 std::to_string(kLongestContact) + " plain characters\n";
+                return parsed;
+            }
+            o.contact = value;
         } else if (arg == "--game") {
             o.gameDirectory = value;
         } else {

@@ -10,6 +10,8 @@
 
 namespace vex::host {
 
+// The most characters of --contact.
+inline constexpr std::size_t kLongestContact = 200;
 // Callers who play at once in the shared game unless --callers says otherwise, and the most.
 inline constexpr int kDefaultCallers = 8;
 inline constexpr int kMostCallers = 64;
@@ -31,6 +33,9 @@ struct HostOptions {
     std::string gameDirectory = ".";
     std::string door;  // the zarn program; empty: the one beside zarnhost
     RegistrationLimits registration;
+    // The sysop's line for callers who have lost their password or cannot register ("Mail
+    // sysop@example.org for an account."); empty: none.
+    std::string contact;
     // The shared game: up to `callers` callers play at once, each door started with --shared.
     // Without it one caller plays at a time.
     bool shared = false;

@@ -5,14 +5,13 @@
 #include "host/host_server.h"
 
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <poll.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -59,15 +58,16 @@ std::string besideHost(const std::string& path) {
 HostServer::HostServer(HostOptions options, std::ostream& log)
     : options_(std::move(options)),
       log_(log),
-      listener_(log_, loop_,
-                [this](Accepted caller) {
-                    admit(std::make_unique<TelnetLink>(loop_, caller.fd, caller.address,
-                                                       caller.peer));
-                }),
+      listener_(
+          log_, loop_,
+          [this](Accepted caller) {
+              admit(std::make_unique<TelnetLink>(loop_, caller.fd, caller.address, caller.peer));
+          }),
       sshListener_(log_, loop_, [this](Accepted caller) { acceptSsh(std::move(caller)); }),
       slots_(options_.shared ? options_.callers : 1),
       answers_(loop_, [this](short) { deliverAnswers(); }),
-      wrongPasswords_(minutes(10), 1),
+      checks_(passwords_, guesses_, log_),
+      checksDue_(loop_, [this] { checks_.pump(SteadyClock::now()); }),
       connections_(minutes(1), kConnectionLines),
       farewells_(loop_),
       signals_(loop_, [this](short) { readSignals(); }),
@@ -146,9 +146,9 @@ bool HostServer::listen() {
         log_.line("", error);
         return false;
     }
-    context_.emplace(HostContext{loop_, options_, log_, slots_, *nodes_, *accounts_, passwords_,
-                                 guesses_, wrongPasswords_, farewells_,
-                                 [this](std::uint64_t id) { due_.push_back(id); },
+    reportCollisions();
+    context_.emplace(HostContext{loop_, options_, log_, slots_, *nodes_, *accounts_, checks_,
+                                 farewells_, [this](std::uint64_t id) { due_.push_back(id); },
                                  [this] {
                                      for (std::uint64_t id : slots_.line()) due_.push_back(id);
                                  }});
@@ -182,7 +182,20 @@ bool HostServer::listen() {
 
 int HostServer::run() {
     loop_.run();
+    checks_.report(SteadyClock::now(), true);
     return 0;
+}
+
+void HostServer::reportCollisions() {
+    for (const auto& entries : accounts_->collisions()) {
+        std::string names;
+        for (const Account* a : entries)
+            names += (names.empty() ? "\"" : " and \"") + a->name + "\"";
+        log_.line("", kAccountFile + std::string(" holds ") + names +
+                          ", which the game takes for one name; none of them can log in until "
+                          "the sysop removes all but one (zarnhost account remove, with the "
+                          "name as it is stored)");
+    }
 }
 
 void HostServer::afterRound() {
@@ -194,7 +207,7 @@ void HostServer::afterRound() {
         sshListener_.close();
         if (web_) web_->close();
         for (auto& [id, session] : sessions_) {
-            session->stop("the host was stopped");
+            session->stop("the host was stopped", now);
             due_.push_back(id);
         }
     }
@@ -211,6 +224,11 @@ void HostServer::afterRound() {
         }
     }
     farewells_.sweep(now);
+    if (auto at = checks_.due(now)) {
+        checksDue_.at(*at);
+    } else {
+        checksDue_.cancel();
+    }
     if (stopping_ && sessions_.empty() && farewells_.empty()) loop_.stop();
     if (!reports_.pending() && !reported()) reports_.at(now + kReportPeriod);
 }
@@ -225,9 +243,10 @@ void HostServer::readSignals() {
 }
 
 void HostServer::deliverAnswers() {
-    for (const PasswordWorker::Answer& answer : passwords_.take())
+    auto now = SteadyClock::now();
+    for (const PasswordChecks::Answer& answer : checks_.settle(now))
         for (auto& [id, session] : sessions_)
-            if (session->takeAnswer(answer)) {
+            if (session->takeAnswer(answer, now)) {
                 due_.push_back(id);
                 break;
             }
@@ -235,7 +254,7 @@ void HostServer::deliverAnswers() {
 
 bool HostServer::reported() const {
     return listener_.reported() && sshListener_.reported() && (!web_ || web_->reported()) &&
-           connections_.empty() && wrongPasswords_.empty();
+           connections_.empty() && checks_.reported();
 }
 
 void HostServer::report(SteadyClock::time_point now) {
@@ -244,10 +263,7 @@ void HostServer::report(SteadyClock::time_point now) {
     if (web_) web_->report(now);
     for (const auto& [none, count] : connections_.due(now))
         log_.line("", moreOf(count, "connection") + " in the last minute, not logged one by one");
-    for (const auto& [address, count] : wrongPasswords_.due(now))
-        log_.line("",
-                  moreOf(count, "wrong password") + " from " + address + " in the last 10 minutes");
-    guesses_.forget(now);
+    checks_.report(now);
 }
 
 std::optional<std::string> HostServer::refusal(const std::string& address) const {
@@ -276,7 +292,8 @@ void HostServer::admit(std::unique_ptr<CallerLink> link) {
         return;
     }
     std::uint64_t id = ++lastId_;
-    sessions_.emplace(id, std::make_unique<CallerSession>(*context_, std::move(link), id, !logged));
+    sessions_.emplace(
+        id, std::make_unique<CallerSession>(*context_, std::move(link), id, !logged, now));
     due_.push_back(id);
 }
 

@@ -45,6 +45,8 @@ class HostServer {
 
   private:
     bool checkPaths();
+    // Names the entries of the accounts file that the game would take for one name.
+    void reportCollisions();
     bool watchSignals();
     // Why a new caller from address is turned away (the words it is told); nullopt when it may
     // come in. Checked on the accepted socket, before its transport's link is made.
@@ -71,7 +73,8 @@ class HostServer {
     PasswordWorker passwords_;
     IoWatch answers_;
     GuessLimiter guesses_;
-    LogSummary wrongPasswords_;
+    PasswordChecks checks_;
+    Timer checksDue_;  // a held password check's wait is over
     LogSummary connections_;
     std::optional<WebServer> web_;
     Farewells farewells_;

@@ -18,6 +18,10 @@ const reader = document.getElementById('reader');
 const box = document.getElementById('terminal');
 const keys = document.getElementById('keys');
 
+// The connection is opened first, so that the host's greeting is on its way while the terminal
+// is made; its events come only once this script has run.
+let socket = openSocket();
+
 function remembered() {
     try {
         return localStorage.getItem(READER_KEY) === 'on';
@@ -89,36 +93,31 @@ document.querySelector('#help a').addEventListener('click', () => term.focus());
 term.focus();
 
 const encoder = new TextEncoder();
-let socket = null;
 
 function send(text) {
-    if (!socket || socket.readyState !== WebSocket.OPEN) return;
+    if (socket.readyState !== WebSocket.OPEN) return;
     const bytes = encoder.encode(text);
     for (let at = 0; at < bytes.length; at += PIECE) socket.send(bytes.subarray(at, at + PIECE));
 }
 
-function connect() {
+function openSocket() {
     const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-    socket = new WebSocket(`${scheme}//${location.host}/play`, 'vexmoor');
-    socket.binaryType = 'arraybuffer';
-    status.textContent = 'Connecting...';
-    status.className = '';
-    again.hidden = true;
-    term.options.disableStdin = false;
-    term.options.cursorBlink = true;
-    socket.addEventListener('open', () => {
+    const opened = new WebSocket(`${scheme}//${location.host}/play`, 'vexmoor');
+    opened.binaryType = 'arraybuffer';
+    opened.addEventListener('open', () => {
         status.textContent = 'Connected.';
     });
-    socket.addEventListener('message', (event) => {
+    opened.addEventListener('message', (event) => {
         term.write(new Uint8Array(event.data));
     });
-    socket.addEventListener('close', () => {
+    opened.addEventListener('close', () => {
         status.textContent = 'The connection is closed.';
         status.className = 'closed';
         again.hidden = false;
         term.options.disableStdin = true;
         term.options.cursorBlink = false;
     });
+    return opened;
 }
 
 term.onData(send);
@@ -130,16 +129,20 @@ for (const button of keys.querySelectorAll('button')) {
 }
 again.querySelector('button').addEventListener('click', () => {
     term.reset();
-    connect();
+    term.options.disableStdin = false;
+    term.options.cursorBlink = true;
+    status.textContent = 'Connecting...';
+    status.className = '';
+    again.hidden = true;
+    socket = openSocket();
     term.focus();
 });
 
 // Leaving the page (a link, a reload, closing the tab) while a game is on hangs up: ask first.
 window.addEventListener('beforeunload', (event) => {
-    if (socket && socket.readyState === WebSocket.OPEN) {
+    if (socket.readyState === WebSocket.OPEN) {
         event.preventDefault();
         event.returnValue = '';
     }
 });
 
-connect();

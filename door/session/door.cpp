@@ -116,11 +116,17 @@ bool Door::printBadCommand() {
     return print(std::string("\r\n") + kBadCommand);
 }
 
+void Door::clearFlags() {
+    if (journaling_ && !journal.beforeFlagChange()) return;
+    clearAllFlags(platform.files());
+}
+
 uint8_t Door::flagsOf(uint16_t player) {
     return vex::flagsOf(platform.files(), player);
 }
 
 bool Door::setFlag(uint16_t player, char flag) {
+    if (journaling_ && !journal.beforeFlagChange()) return false;
     if (!createFlagFile(platform.files(), player, flag)) return false;
     printDone();
     return true;

@@ -1,5 +1,5 @@
-// The sysop's command for the accounts: zarnhost account add|remove|reset NAME, run on the
-// machine itself, with the new password typed twice (not echoed on a terminal).
+// The sysop's command for the accounts, run on the machine itself: zarnhost account list, and
+// add, remove, release and reset NAME (a new password typed twice, not echoed on a terminal).
 #include "host/accounts/account_command.h"
 
 #include <termios.h>
@@ -17,7 +17,9 @@
 namespace vex::host {
 namespace {
 
-constexpr char kUsage[] = "usage: zarnhost account add|remove|reset NAME [--game DIRECTORY]\n";
+constexpr char kUsage[] =
+    "usage: zarnhost account list [--game DIRECTORY]\n"
+    "       zarnhost account add|remove|release|reset NAME [--game DIRECTORY]\n";
 
 // Reads one line with the terminal's echo off when in is std::cin on a terminal.
 std::optional<std::string> readSecret(std::istream& in, std::ostream& out, const char* prompt) {
@@ -41,11 +43,12 @@ std::optional<std::string> readSecret(std::istream& in, std::ostream& out, const
     return line;
 }
 
-// A new password, typed twice; nullopt, with the reason told, when it is not usable.
-std::optional<std::string> newPassword(std::istream& in, std::ostream& out, std::ostream& err) {
+// A new password's hash, the password typed twice; nullopt, with the reason told, when it is
+// not usable.
+std::optional<std::string> newHash(std::istream& in, std::ostream& out, std::ostream& err) {
     auto first = readSecret(in, out, "New password: ");
     auto again = first ? readSecret(in, out, "Type it again: ") : std::nullopt;
-    std::optional<std::string> result;
+    std::optional<std::string> hash;
     if (!again) {
         err << "zarnhost: no password given\n";
     } else if (*first != *again) {
@@ -54,12 +57,51 @@ std::optional<std::string> newPassword(std::istream& in, std::ostream& out, std:
                first->size() > LoginDialog::kLongestPassword) {
         err << "zarnhost: a password takes " << LoginDialog::kShortestPassword << " to "
             << LoginDialog::kLongestPassword << " characters\n";
-    } else {
-        result = *first;
+    } else if (hash = hashPassword(*first); hash->empty()) {
+        err << "zarnhost: cannot make a password hash\n";
+        hash.reset();
     }
     if (first) wipe(*first);
     if (again) wipe(*again);
-    return result;
+    return hash;
+}
+
+std::string when(std::int64_t seconds) {
+    if (seconds == 0) return "never";
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    char text[32];
+    localtime_r(&t, &local);
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+std::string padded(std::string text, std::size_t width) {
+    text.resize(std::max(width, text.size() + 1), ' ');
+    return text;
+}
+
+// Names, when made and from where, and last login, one account a line.
+int list(const AccountStore& store, std::ostream& out) {
+    if (store.accounts().empty()) {
+        out << "zarnhost: no accounts\n";
+        return 0;
+    }
+    out << padded("NAME", kNameLimit + 2) << padded("MADE", 18) << padded("LAST LOGIN", 18)
+        << "FROM\n";
+    for (const Account& a : store.accounts()) {
+        out << padded(a.name, kNameLimit + 2);
+        if (a.reserved()) {
+            out << padded("-", 18) << padded(when(a.lastLogin), 18) << "reserved since "
+                << when(a.created) << ", its account removed";
+        } else {
+            out << padded(when(a.created), 18) << padded(when(a.lastLogin), 18) << a.address;
+        }
+        std::vector<const Account*> same = store.named(a.name);
+        if (same.size() > 1) out << "; the game takes it for the same name as another here";
+        out << "\n";
+    }
+    return 0;
 }
 
 }  // namespace
@@ -75,58 +117,73 @@ int accountCommand(const std::vector<std::string>& args, std::istream& in, std::
             words.push_back(args[i]);
         }
     }
-    if (words.size() != 2 || (words[0] != "add" && words[0] != "remove" && words[0] != "reset")) {
+    const std::string action = words.empty() ? "" : words[0];
+    const bool named =
+        action == "add" || action == "remove" || action == "release" || action == "reset";
+    if (!(action == "list" && words.size() == 1) && !(named && words.size() == 2)) {
         err << kUsage;
         return 2;
     }
-    const std::string& action = words[0];
-    std::string name = trimmed(words[1]);
-    std::size_t blank = name.find(' ');
+    std::string name = canonicalName(words.size() > 1 ? words[1] : "");
     if (action == "add") {
+        std::size_t blank = name.find(' ');
         std::string first = name.substr(0, blank);
         std::string last = blank == std::string::npos ? "" : name.substr(blank + 1);
         if (auto problem = nameProblem(first, last)) {
             err << "zarnhost: " << *problem << "\n";
             return 2;
         }
-        name = trimmed(first) + " " + trimmed(last);
+    } else if (named) {
+        name = words[1];  // as given: blanks tell apart names stored before they were folded
     }
 
     AccountStore store(game);
     std::string error;
-    bool ok = store.refresh(error);
-    if (ok && action == "remove") {
-        ok = store.remove(name, error);
-    } else if (ok) {
-        const Account* existing = store.find(name);
-        if (action == "add" && existing) {
-            err << "zarnhost: there is already an account for " << existing->name << "\n";
-            return 1;
-        }
-        if (action == "reset" && !existing) {
-            err << "zarnhost: there is no account for " << name << "\n";
-            return 1;
-        }
-        auto password = newPassword(in, out, err);
-        if (!password) return 1;
-        std::string hash = hashPassword(*password);
-        wipe(*password);
-        if (hash.empty()) {
-            err << "zarnhost: cannot make a password hash\n";
-            return 1;
-        }
-        ok = action == "add" ? store.add({name, hash, std::time(nullptr), "-"}, error)
-                             : store.setHash(name, hash, error);
-    }
-    if (!ok) {
+    if (!store.refresh(error)) {
         err << "zarnhost: " << error << "\n";
         return 1;
     }
-    out << "zarnhost: "
-        << (action == "add"      ? "added the account "
-            : action == "remove" ? "removed the account "
-                                 : "set a new password for ")
-        << name << "\n";
+    if (action == "list") return list(store, out);
+    std::string done;
+    if (action == "remove" || action == "release") {
+        const Account* entry = store.pick(name, error);
+        std::string stored = entry ? entry->name : name;
+        if (!(action == "remove" ? store.remove(name, error) : store.release(name, error))) {
+            err << "zarnhost: " << error << "\n";
+            return 1;
+        }
+        done = action == "remove" ? "removed the account " + stored +
+                                        "; nobody may register its name until it is released"
+                                  : "released the name " + stored;
+    } else {
+        std::vector<const Account*> taken = store.named(name);
+        const Account* account = action == "reset" ? store.pick(name, error) : nullptr;
+        bool reserved = taken.size() == 1 && taken[0]->reserved();
+        if (action == "add" && !taken.empty() && !reserved) {
+            err << "zarnhost: there is already an account for " << taken[0]->name << "\n";
+            return 1;
+        }
+        if (action == "reset" && (!account || account->reserved())) {
+            err << "zarnhost: "
+                << (account ? "there is no account for " + account->name + " (its name is reserved)"
+                            : error)
+                << "\n";
+            return 1;
+        }
+        const std::string stored = account ? account->name : name;
+        auto hash = newHash(in, out, err);
+        if (!hash) return 1;
+        bool ok = action == "add" ? store.add({stored, *hash, std::time(nullptr), "-"}, true, error)
+                                  : store.setHash(stored, *hash, true, error);
+        if (!ok) {
+            err << "zarnhost: " << error << "\n";
+            return 1;
+        }
+        done = action == "add" ? "added the account " + stored +
+                                     (reserved ? " (its reserved name taken back)" : "")
+                               : "set a new password for " + stored;
+    }
+    out << "zarnhost: " << done << "\n";
     return 0;
 }
 

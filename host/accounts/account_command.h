@@ -1,5 +1,5 @@
-// The sysop's command for the accounts: zarnhost account add|remove|reset NAME, run on the
-// machine itself, with the new password typed twice (not echoed on a terminal).
+// The sysop's command for the accounts, run on the machine itself: zarnhost account list, and
+// add, remove, release and reset NAME (a new password typed twice, not echoed on a terminal).
 #pragma once
 
 #include <istream>

@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
+#include <ctime>
 
-#include "common/text.h"
+#include "host/accounts/caller_details.h"
 #include "host/base/write_all.h"
 
 namespace vex::host {
@@ -50,44 +50,54 @@ class DirectoryLock {
     int fd_;
 };
 
-// Whether an account has the name, under the game's own comparison.
-auto namedAs(std::string_view name) {
-    return [name](const Account& a) { return sameName(a.name, name); };
-}
-
 std::string noAccount(std::string_view name) {
     return "there is no account for " + std::string(name);
 }
 
+std::string quoted(const std::vector<const Account*>& entries) {
+    std::string out;
+    for (const Account* a : entries) out += (out.empty() ? "\"" : ", \"") + a->name + "\"";
+    return out;
+}
+
 }  // namespace
-
-std::string accountLine(const Account& a) {
-    return a.name + '\t' + a.hash + '\t' + std::to_string(a.created) + '\t' + a.address + '\n';
-}
-
-std::optional<Account> parseAccountLine(std::string_view line) {
-    std::vector<std::string_view> fields;
-    for (std::size_t start = 0;;) {
-        std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-        if (tab == std::string_view::npos) break;
-        start = tab + 1;
-    }
-    if (fields.size() != 4 || fields[0].empty() || fields[1].empty() || fields[3].empty())
-        return std::nullopt;
-    Account a{std::string(fields[0]), std::string(fields[1]), 0, std::string(fields[3])};
-    auto [end, ec] =
-        std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), a.created);
-    if (ec != std::errc() || end != fields[2].data() + fields[2].size()) return std::nullopt;
-    return a;
-}
 
 AccountStore::AccountStore(std::string gameDirectory)
     : directory_(std::move(gameDirectory)), path_(directory_ + "/" + kAccountFile) {}
 
+std::vector<const Account*> AccountStore::named(std::string_view name) const {
+    std::vector<const Account*> out;
+    for (const Account& a : accounts_)
+        if (sameAccountName(a.name, name)) out.push_back(&a);
+    return out;
+}
+
 const Account* AccountStore::find(std::string_view name) const {
-    auto found = std::find_if(accounts_.begin(), accounts_.end(), namedAs(name));
-    return found == accounts_.end() ? nullptr : &*found;
+    std::vector<const Account*> entries = named(name);
+    return entries.size() == 1 && !entries[0]->reserved() ? entries[0] : nullptr;
+}
+
+std::vector<std::vector<const Account*>> AccountStore::collisions() const {
+    std::vector<std::vector<const Account*>> groups;
+    for (std::size_t i = 0; i < accounts_.size(); ++i) {
+        std::vector<const Account*> entries = named(accounts_[i].name);
+        if (entries.size() > 1 && entries[0] == &accounts_[i]) groups.push_back(std::move(entries));
+    }
+    return groups;
+}
+
+const Account* AccountStore::pick(std::string_view name, std::string& why) const {
+    std::vector<const Account*> entries = named(name);
+    if (entries.empty()) {
+        why = noAccount(name);
+        return nullptr;
+    }
+    if (entries.size() == 1) return entries[0];
+    for (const Account* a : entries)
+        if (a->name == name) return a;
+    why = "the name " + std::string(name) + " fits " + quoted(entries) +
+          ", which the game takes for one; give the name as it is stored, blanks included";
+    return nullptr;
 }
 
 bool AccountStore::refresh(std::string& error) {
@@ -181,38 +191,100 @@ bool AccountStore::change(Change apply, std::string& error) {
     return true;
 }
 
-bool AccountStore::add(const Account& account, std::string& error) {
+// A change to the account that name picks; a reserved name is no account to change. The name is
+// copied first, since it may be one of the store's own, which the change reads anew.
+template <typename Edit>
+bool AccountStore::editAccount(std::string_view given, Edit edit, std::string& error) {
+    const std::string name(given);
     return change(
         [&](std::string& why) {
-            if (const Account* taken = find(account.name)) {
-                why = "there is already an account for " + taken->name;
+            const Account* picked = pick(name, why);
+            if (picked && picked->reserved()) why = noAccount(name) + " (the name is reserved)";
+            if (!picked || picked->reserved()) return false;
+            return edit(accounts_[static_cast<std::size_t>(picked - accounts_.data())], why);
+        },
+        error);
+}
+
+bool AccountStore::add(Account account, bool takeReserved, std::string& error,
+                       const Admission& admit) {
+    account.name = canonicalName(account.name);
+    return change(
+        [&](std::string& why) {
+            std::vector<const Account*> taken = named(account.name);
+            bool reserved = taken.size() == 1 && taken[0]->reserved();
+            if (!taken.empty() && !(reserved && takeReserved)) {
+                why = reserved ? "the name " + taken[0]->name + " is reserved"
+                               : "there is already an account for " + taken[0]->name;
                 return false;
             }
-            accounts_.push_back(account);
+            if (admit) {
+                if (auto problem = admit(accounts_)) {
+                    why = *problem;
+                    return false;
+                }
+            }
+            if (reserved) accounts_.erase(accounts_.begin() + (taken[0] - accounts_.data()));
+            accounts_.push_back(std::move(account));
             return true;
         },
         error);
 }
 
 bool AccountStore::remove(std::string_view name, std::string& error) {
-    return change(
-        [&](std::string& why) {
-            auto n = std::erase_if(accounts_, namedAs(name));
-            if (n == 0) why = noAccount(name);
-            return n > 0;
+    return editAccount(
+        name,
+        [&](Account& a, std::string&) {
+            if (named(a.name).size() > 1) {
+                // Another entry keeps the name from being registered.
+                accounts_.erase(accounts_.begin() + (&a - accounts_.data()));
+                return true;
+            }
+            a.hash.clear();
+            a.keys.clear();
+            a.recent.clear();
+            a.created = std::time(nullptr);
+            a.address = "-";
+            return true;
         },
         error);
 }
 
-bool AccountStore::setHash(std::string_view name, const std::string& hash, std::string& error) {
+bool AccountStore::release(std::string_view given, std::string& error) {
+    const std::string name(given);
     return change(
         [&](std::string& why) {
-            auto found = std::find_if(accounts_.begin(), accounts_.end(), namedAs(name));
-            if (found == accounts_.end()) {
-                why = noAccount(name);
-                return false;
-            }
-            found->hash = hash;
+            const Account* picked = pick(name, why);
+            if (picked && !picked->reserved())
+                why = picked->name + " is an account, not a reserved name";
+            if (!picked || !picked->reserved()) return false;
+            accounts_.erase(accounts_.begin() + (picked - accounts_.data()));
+            return true;
+        },
+        error);
+}
+
+bool AccountStore::setHash(std::string_view name, const std::string& hash, bool dropKeys,
+                           std::string& error) {
+    return editAccount(
+        name,
+        [&](Account& a, std::string&) {
+            a.hash = hash;
+            if (dropKeys) a.keys.clear();
+            return true;
+        },
+        error);
+}
+
+bool AccountStore::recordLogin(std::string_view name, const std::string& address, std::int64_t now,
+                               std::string& error) {
+    return editAccount(
+        name,
+        [&](Account& a, std::string&) {
+            a.lastLogin = now;
+            std::erase(a.recent, address);
+            a.recent.insert(a.recent.begin(), address);
+            if (a.recent.size() > kRecentAddresses) a.recent.resize(kRecentAddresses);
             return true;
         },
         error);

@@ -1,7 +1,9 @@
-// What the host asks a caller before the game starts, and the drop file it writes from it.
+// A caller's name as the host keeps it and the game sees it, and the drop file written from it.
 #include "host/accounts/caller_details.h"
 
 #include <algorithm>
+
+#include "common/text.h"
 
 namespace vex::host {
 namespace {
@@ -12,15 +14,32 @@ bool printable(const std::string& s) {
 
 }  // namespace
 
-std::string trimmed(const std::string& text) {
+std::string canonicalName(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        if (c != ' ') {
+            out.push_back(c);
+        } else if (!out.empty() && out.back() != ' ') {
+            out.push_back(' ');
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+bool sameAccountName(std::string_view a, std::string_view b) {
+    return sameName(canonicalName(a), canonicalName(b));
+}
+
+std::string trimmed(std::string_view text) {
     std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string::npos) return "";
+    if (start == std::string_view::npos) return "";
     std::size_t end = text.find_last_not_of(' ');
-    return text.substr(start, end - start + 1);
+    return std::string(text.substr(start, end - start + 1));
 }
 
 std::optional<std::string> nameProblem(const std::string& first, const std::string& last) {
-    std::string f = trimmed(first), l = trimmed(last);
+    std::string f = canonicalName(first), l = canonicalName(last);
     if (f.empty() || l.empty()) return "Please type both a first and a last name.";
     if (!printable(f) || !printable(l)) return "Please use letters, digits and punctuation only.";
     if (f.size() + 1 + l.size() > kNameLimit)
@@ -28,7 +47,14 @@ std::optional<std::string> nameProblem(const std::string& first, const std::stri
     return std::nullopt;
 }
 
+std::pair<std::string, std::string> gameNames(std::string_view account) {
+    std::size_t blank = account.find(' ');
+    if (blank == std::string_view::npos) return {std::string(account), ""};
+    return {std::string(account.substr(0, blank)), trimmed(account.substr(blank + 1))};
+}
+
 std::string dropFileFor(const CallerDetails& caller, int minutes) {
+    auto [first, last] = gameNames(caller.account);
     const std::string lines[] = {
         "VEXMOOR HOST",
         "SYSOP",
@@ -36,8 +62,8 @@ std::string dropFileFor(const CallerDetails& caller, int minutes) {
         "COM1",
         "38400 BAUD,N,8,1",
         "0",
-        trimmed(caller.firstName),
-        trimmed(caller.lastName),
+        first,
+        last,
         "TELNET",
         caller.colour ? "1" : "0",
         "10",

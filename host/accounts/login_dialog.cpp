@@ -1,7 +1,8 @@
 // The host's questions before the game: first and last name, then the account's password, or
-// a new account's password typed twice, then colour. The host echoes and edits the caller's
-// typing (a password is not echoed). What only the host can answer (is there such an account,
-// is this its password, may an account be made) the dialog asks and waits for.
+// a new account's password typed twice; then colour, where the caller may first change the
+// password. The host echoes and edits the caller's typing (a password is not
+// echoed). What only the host can answer (is there such an account, is this its password, may
+// an account be made, may it play now) the dialog asks and waits for.
 #include "host/accounts/login_dialog.h"
 
 #include <utility>
@@ -31,6 +32,8 @@ std::string LoginDialog::prompt() const {
             return "Type it again: ";
         case Stage::Colour:
             return "Do you want colour (Y/N)? ";
+        case Stage::OldPassword:
+            return "Old password: ";
         default:
             return "";
     }
@@ -38,7 +41,7 @@ std::string LoginDialog::prompt() const {
 
 bool LoginDialog::secret() const {
     return stage_ == Stage::Password || stage_ == Stage::NewPassword ||
-           stage_ == Stage::RepeatPassword;
+           stage_ == Stage::RepeatPassword || stage_ == Stage::OldPassword;
 }
 
 std::string LoginDialog::start() {
@@ -47,15 +50,16 @@ std::string LoginDialog::start() {
 
 std::string LoginDialog::startAuthenticated(const std::string& account) {
     name_ = account;
-    return kGreeting + loggedIn(account);
+    return kGreeting + ask(Question::Enter);
 }
 
-std::string LoginDialog::loggedIn(const std::string& account) {
-    std::size_t blank = account.find(' ');
-    details_.firstName = account.substr(0, blank);
-    details_.lastName = blank == std::string::npos ? "" : account.substr(blank + 1);
+std::string LoginDialog::choices() {
     stage_ = Stage::Colour;
-    return prompt();
+    return "To change your password, press P.\r\n" + prompt();
+}
+
+std::string LoginDialog::wrong() {
+    return "Wrong password.\r\n" + (contact_.empty() ? "" : contact_ + "\r\n");
 }
 
 std::string LoginDialog::feed(std::string_view keys) {
@@ -77,12 +81,8 @@ std::string LoginDialog::feed(std::string_view keys) {
         // The line end of a telnet client is CR LF or CR NUL; a bare LF counts as one too.
         if (afterCr && (c == '\n' || c == '\0')) continue;
         if (stage_ == Stage::Colour) {
-            details_.colour = c == 'y' || c == 'Y';
-            out += details_.colour ? "Y\r\n" : "N\r\n";
-            stage_ = Stage::Done;
-            continue;
-        }
-        if (c == '\r' || c == '\n') {
+            out += colourKey(c);
+        } else if (c == '\r' || c == '\n') {
             out += lineEnded();
         } else if (c == 0x08 || c == 0x7F) {
             if (!line_.empty()) {
@@ -98,6 +98,17 @@ std::string LoginDialog::feed(std::string_view keys) {
     return out;
 }
 
+std::string LoginDialog::colourKey(char c) {
+    char key = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (key == 'P') {
+        stage_ = Stage::OldPassword;
+        return "P\r\n" + prompt();
+    }
+    details_.colour = key == 'Y';
+    stage_ = Stage::Done;
+    return details_.colour ? "Y\r\n" : "N\r\n";
+}
+
 std::string LoginDialog::lineEnded() {
     std::string out = "\r\n";
     switch (stage_) {
@@ -108,6 +119,8 @@ std::string LoginDialog::lineEnded() {
         case Stage::LastName:
             return out + namesGiven();
         case Stage::Password:
+        case Stage::OldPassword:
+            if (line_.empty() && stage_ == Stage::OldPassword) return out + choices();
             password_ = line_;
             wipe(line_);
             return out + ask(Question::Verify);
@@ -123,19 +136,23 @@ std::string LoginDialog::lineEnded() {
             password_ = chosen_;
             wipe(line_);
             wipe(chosen_);
-            return out + ask(Question::Register);
+            return out + ask(changing_ ? Question::Change : Question::Register);
     }
 }
 
 std::string LoginDialog::namesGiven() {
     std::string last = std::exchange(line_, "");
     if (auto problem = nameProblem(first_, last)) return badName(*problem);
-    name_ = trimmed(first_) + " " + trimmed(last);
+    name_ = canonicalName(first_ + " " + last);
     return ask(Question::Lookup);
 }
 
 std::string LoginDialog::newPasswordGiven() {
     if (line_.empty()) {
+        if (changing_) {
+            changing_ = false;
+            return choices();
+        }
         stage_ = Stage::FirstName;
         return prompt();
     }
@@ -171,14 +188,14 @@ std::string LoginDialog::resume(std::string out) {
 }
 
 std::string LoginDialog::answerLookup(const std::optional<std::string>& account,
-                                      const std::optional<std::string>& noAccounts) {
+                                      const std::optional<std::string>& noAccount) {
     question_ = Question::None;
     if (account) {
         name_ = *account;
         stage_ = Stage::Password;
         return resume(prompt());
     }
-    if (noAccounts) return resume(badName("There is no account for " + name_ + ". " + *noAccounts));
+    if (noAccount) return resume(badName("There is no account for " + name_ + ". " + *noAccount));
     stage_ = Stage::NewPassword;
     return resume("There is no account for " + name_ +
                   " yet. To make one, choose a password of\r\n" + "at least " +
@@ -189,13 +206,19 @@ std::string LoginDialog::answerLookup(const std::optional<std::string>& account,
 std::string LoginDialog::answerVerify(bool matches) {
     question_ = Question::None;
     wipe(password_);
-    if (matches) return resume(loggedIn(name_));
+    if (matches && loggedIn_) {
+        changing_ = true;
+        stage_ = Stage::NewPassword;
+        return resume(prompt());
+    }
+    if (matches) return ask(Question::Enter);
     if (++wrongPasswords_ >= kTries) {
         stage_ = Stage::Refused;
-        return "Wrong password. Goodbye.\r\n";
+        return "Wrong password. Goodbye.\r\n" + (contact_.empty() ? "" : contact_ + "\r\n");
     }
+    if (loggedIn_) return resume(wrong() + choices());
     stage_ = Stage::Password;
-    return resume("Wrong password.\r\n" + prompt());
+    return resume(wrong() + prompt());
 }
 
 std::string LoginDialog::answerRegister(const std::optional<std::string>& problem) {
@@ -205,7 +228,25 @@ std::string LoginDialog::answerRegister(const std::optional<std::string>& proble
         stage_ = Stage::Refused;
         return *problem + "\r\nGoodbye.\r\n";
     }
-    return resume("Your account has been made.\r\n" + loggedIn(name_));
+    return "Your account has been made.\r\n" + ask(Question::Enter);
+}
+
+std::string LoginDialog::answerEnter(const std::optional<std::string>& refusal) {
+    question_ = Question::None;
+    if (refusal) {
+        stage_ = Stage::Refused;
+        return *refusal;
+    }
+    loggedIn_ = true;
+    details_.account = name_;
+    return resume(choices());
+}
+
+std::string LoginDialog::answerChange(const std::optional<std::string>& problem) {
+    question_ = Question::None;
+    changing_ = false;
+    wipe(password_);
+    return resume((problem ? *problem : "Your password has been changed.") + "\r\n" + choices());
 }
 
 }  // namespace vex::host

@@ -26,17 +26,23 @@ class GameSlots {
     // Whether a node plays account's ship (names compared as the game compares them).
     bool inPlay(std::string_view account) const;
 
-    // Puts who at the end of the line (if not in it yet); false when the line is full.
-    bool join(std::uint64_t who);
+    enum class Join { Joined, Full, AccountWaits };
+    // Puts who, logged in to account, at the end of the line (if not in it yet): one place per
+    // account, however many connections it has.
+    Join join(std::uint64_t who, const std::string& account);
     void leave(std::uint64_t who);
     // who's place in line, counted from 1; 0 when who is not in line.
     std::size_t place(std::uint64_t who) const;
     // The callers in line, first to last.
-    const std::deque<std::uint64_t>& line() const { return line_; }
+    std::vector<std::uint64_t> line() const;
 
   private:
+    struct Place {
+        std::uint64_t who;
+        std::string account;
+    };
     std::vector<std::string> players_;  // the account on each node; empty: the node is free
-    std::deque<std::uint64_t> line_;
+    std::deque<Place> line_;
     std::size_t lineLimit_;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "host/accounts/caller_details.h"
 
 namespace vex::host {
 namespace {
@@ -24,18 +25,26 @@ bool asksForNewAccount(std::string_view user) {
 
 const Account* accountForUser(const std::vector<Account>& accounts, std::string_view user) {
     if (user.empty() || !std::all_of(user.begin(), user.end(), printableByte)) return nullptr;
-    for (const Account& a : accounts)
-        if (sameName(a.name, user)) return &a;
-    if (user.find(' ') != std::string_view::npos) return nullptr;
+    // The one entry that has the name, or, for a user without blanks, the one whose name with
+    // '_' for each blank is user; a reserved name, or one that several entries share, names
+    // no account.
     const Account* found = nullptr;
+    int entries = 0;
     for (const Account& a : accounts) {
-        std::string joined = a.name;
-        std::replace(joined.begin(), joined.end(), ' ', '_');
-        if (!sameName(joined, user)) continue;
-        if (found) return nullptr;
+        if (!sameAccountName(a.name, user)) continue;
         found = &a;
+        ++entries;
     }
-    return found;
+    if (entries == 0 && user.find(' ') == std::string_view::npos) {
+        for (const Account& a : accounts) {
+            std::string joined = canonicalName(a.name);
+            std::replace(joined.begin(), joined.end(), ' ', '_');
+            if (!sameName(joined, user)) continue;
+            found = &a;
+            ++entries;
+        }
+    }
+    return entries == 1 && !found->reserved() ? found : nullptr;
 }
 
 std::string printable(std::string_view text) {

@@ -115,7 +115,7 @@ TEST(ZarnhostSetup, TheSysopManagesAccountsFromTheCommandLine) {
         {typed("new pass 1", "new pass 2") + account + "reset 'bob jones'" + game, 1,
          "New password: Type it again: "},
         {typed("second pass", "second pass") + account + "reset 'bob jones'" + game, 0,
-         "New password: Type it again: zarnhost: set a new password for bob jones\n"},
+         "New password: Type it again: zarnhost: set a new password for Bob Jones\n"},
         {account + "remove 'Nobody Here'" + game, 1, ""},
         {account + "add Bob" + game, 2, ""},
     };
@@ -131,7 +131,7 @@ TEST(ZarnhostSetup, TheSysopManagesAccountsFromTheCommandLine) {
     EXPECT_FALSE(std::filesystem::exists(run.gamePath() + "/ZARNHOST.ACC.new"));
 
     // The running host takes the sysop's changes at once: the new password works, the old one
-    // does not, and a removed account is a new name again.
+    // does not, and a removed account's name is reserved until the sysop releases it.
     Client old(run.port);
     ASSERT_TRUE(old.readUntil(kFirstPrompt));
     old.send("Bob\r\nJones\r\nfirst pass\r\n");
@@ -141,9 +141,21 @@ TEST(ZarnhostSetup, TheSysopManagesAccountsFromTheCommandLine) {
     ASSERT_TRUE(logIn(bob, "Bob", "Jones", "second pass"));
     EXPECT_TRUE(bob.readUntil("end of report"));
     bob.close();
+    auto [listed, list] = shell(account + "list" + game);
+    EXPECT_EQ(listed, 0);
+    EXPECT_EQ(list.rfind("NAME ", 0), 0u) << list;
+    EXPECT_NE(list.find("\nBob Jones "), std::string::npos) << list;
+    EXPECT_EQ(list.find("never"), std::string::npos) << list;  // Bob has logged in
     EXPECT_EQ(shell(account + "remove 'Bob Jones'" + game).first, 0);
     Client again(run.port);
     ASSERT_TRUE(again.readUntil(kFirstPrompt));
+    again.send("Bob\r\nJones\r\n");
+    EXPECT_TRUE(again.readUntil(
+        "There is no account for Bob Jones. That name is reserved; please choose another.\r\n" +
+        kFirstPrompt))
+        << visible(again.received());
+    EXPECT_EQ(shell(account + "release 'bob jones'" + game).second,
+              "zarnhost: released the name Bob Jones\n");
     again.send("Bob\r\nJones\r\n");
     EXPECT_TRUE(again.readUntil("New password: "));
 }

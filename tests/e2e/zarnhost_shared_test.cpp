@@ -105,11 +105,16 @@ TEST(ZarnhostShared, CallersPlayTogetherAndTheLineWaitsForAFreeNode) {
               "is\r\nyour turn; press Q to leave the line.\r\n");
 
     // Ann's account a second time, past the caller in line: her ship is in play, so the host
-    // sends this caller away at once, in the game's own words, and leaves her session alone.
+    // sends this caller away once the password is right, before the colour question, in the
+    // game's own words, and leaves her session alone.
     Client again(run.port);
-    ASSERT_TRUE(logIn(again, "ann", "SMITH"));
+    ASSERT_TRUE(again.readUntil(kFirstPrompt));
+    again.send("ann\r\nSMITH\r\n" + kPassword + "\r\n");
     EXPECT_TRUE(again.readToEnd());
-    EXPECT_EQ(afterLogin(again), "\r\n" + std::string(kShipInPlayText));
+    const std::string& told = again.received();
+    EXPECT_EQ(told.substr(told.find("Password: ")),
+              "Password: \r\n\r\n" + std::string(kShipInPlayText))
+        << visible(told);
     EXPECT_TRUE(run.logged("closed: the caller's ship is in play on another node\n"));
     EXPECT_EQ(run.count("game started, process "), 2u) << run.host->log();
 

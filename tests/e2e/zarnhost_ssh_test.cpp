@@ -1,10 +1,7 @@
 // zarnhost over ssh end to end: the real host and door, and the real OpenSSH client as callers
 // run it, including the requests the host refuses and connections that never log in.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +14,7 @@
 #include "door/session/terminal.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/host_run.h"
+#include "tests/support/loopback.h"
 #include "tests/support/ssh_client.h"
 
 namespace vex::test {
@@ -28,6 +26,7 @@ using SteadyClock = std::chrono::steady_clock;
 const std::vector<std::string> kWithSsh = {"--ssh", "0"};
 const std::string kGreeting =
     "\r\nWelcome to Vexmoor, a game of space trading and warfare.\r\n\r\n"
+    "To change your password, press P.\r\n"
     "Do you want colour (Y/N)? ";
 
 // Makes the account Ann Smith with the sysop's command, and has the clients give its password.
@@ -116,7 +115,9 @@ TEST(ZarnhostSsh, ANewPlayerRegistersOverSshAndPlaysOverTelnet) {
         {"What is your last name? ", "Jones\r"},
         {"New password: ", kPassword + "\r"},
         {"Type it again: ", kPassword + "\r"},
-        {"Your account has been made.\r\nDo you want colour (Y/N)? ", "n"},
+        {"Your account has been made.\r\nTo change your password, press P.\r\nDo you want colour "
+         "(Y/N)? ",
+         "n"},
     };
     for (const auto& [question, answer] : steps) {
         ASSERT_TRUE(ssh->waitFor(question)) << visible(ssh->output());
@@ -145,19 +146,6 @@ TEST(ZarnhostSsh, ANewPlayerRegistersOverSshAndPlaysOverTelnet) {
         << visible(refused->output());
 }
 
-// A free loopback port, for the client's local forwarding.
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 TEST(ZarnhostSsh, RequestsBesideTheShellAreRefusedWithoutHarm) {
     HostRun run(kReportDoor, kWithSsh);
     SshClients clients;
@@ -165,9 +153,14 @@ TEST(ZarnhostSsh, RequestsBesideTheShellAreRefusedWithoutHarm) {
     struct Case {
         std::vector<std::string> options, command;
         std::string clientSays, logged;
+        int exitCode = 255;
     };
+    // A command is not run, and the caller is told why.
+    const std::string noCommands =
+        "Vexmoor offers its game on this host and runs no commands: connect without one to "
+        "play.";
     const Case cases[] = {
-        {{}, {"cat", "/etc/passwd"}, "exec request failed on channel 0", "refused an exec request"},
+        {{}, {"cat", "/etc/passwd"}, noCommands, "refused an exec request", 1},
         {{"-s"}, {"sftp"}, "subsystem request failed on channel 0", "refused the subsystem sftp"},
         {{"-N", "-o", "ExitOnForwardFailure=yes", "-R", "0:127.0.0.1:" + std::to_string(run.port)},
          {},
@@ -179,14 +172,14 @@ TEST(ZarnhostSsh, RequestsBesideTheShellAreRefusedWithoutHarm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged);
         auto ssh = clients.start(run.sshPort, "ann_smith", c.options, c.command);
-        EXPECT_EQ(ssh->wait(), 255) << visible(ssh->output());
+        EXPECT_EQ(ssh->wait(), c.exitCode) << visible(ssh->output());
         EXPECT_NE(ssh->output().find(c.clientSays), std::string::npos) << visible(ssh->output());
         EXPECT_TRUE(run.logged(c.logged, seen)) << run.host->log().substr(seen);
         ASSERT_TRUE(run.logged("closed: ", seen));
         seen = run.host->log().find("closed: ", seen) + 1;
     }
     // Local forwarding: the client takes the connection and the host refuses to carry it on.
-    int local = freePort();
+    int local = freeLoopbackPort();
     auto forwarding = clients.start(
         run.sshPort, "ann_smith",
         {"-N", "-L", std::to_string(local) + ":127.0.0.1:" + std::to_string(run.port)});

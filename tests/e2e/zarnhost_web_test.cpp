@@ -416,7 +416,7 @@ TEST(ZarnhostWeb, AWebCallerWaitsInLineBehindATelnetCaller) {
               "There is no account for Bob Jones yet. To make one, choose a password of\r\n"
               "at least 8 characters; to give another name, press Enter.\r\n"
               "New password: \r\nType it again: \r\nYour account has been made.\r\n"
-              "Do you want colour (Y/N)? N\r\n"
+              "To change your password, press P.\r\nDo you want colour (Y/N)? N\r\n"
               "\r\nAnother caller is playing right now. You are next. The game starts when it "
               "is\r\nyour turn; press Q to leave the line.\r\n");
     EXPECT_TRUE(run.logged("waiting in line, place 1"));

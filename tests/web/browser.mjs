@@ -1,6 +1,7 @@
-// What the browser tests share: Debian's Chromium started headless through puppeteer-core, the
-// terminal's rows read as text, bounded waits for them, screenshots named by step, and the
-// page's own faults (errors it logs, anything it loads from elsewhere) collected.
+// What the browser tests (and the page's benchmark) share: Debian's Chromium started headless
+// through puppeteer-core, the terminal's rows read as text, bounded waits for them, screenshots
+// named by step, and the page's own faults (errors it logs, anything it loads from elsewhere)
+// collected.
 //
 // Chromium is $CHROMIUM, or chromium on the PATH.
 import fs from 'node:fs';
@@ -36,26 +37,32 @@ export function expect(condition, what) {
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// A headless Chromium with a profile of its own, for the site at url: run(browser) is the test;
-// what it throws, and whatever the pages report or load from elsewhere, fails it. The exit code
-// is 0 when all passed, and "passed" is the last line.
-export async function withBrowser(url, run) {
-    const origin = new URL(url).origin;
-    const plain = url.replace(/^https:/, 'http:');
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vexmoor-chromium-'));
+// A headless Chromium with a profile of its own (the directory profile), that talks to nothing
+// but the pages it is sent to.
+export function launchChromium(profile) {
     const args = [
         '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
         '--disable-background-networking', '--disable-component-update', '--disable-sync',
         `--user-data-dir=${profile}`,
     ];
     if (process.getuid?.() === 0) args.push('--no-sandbox');
-    const browser = await puppeteer.launch({
+    return puppeteer.launch({
         executablePath: chromium(),
         headless: true,
         args,
         acceptInsecureCerts: true,  // the test's own certificate
         defaultViewport: { width: 900, height: 640 },
     });
+}
+
+// A headless Chromium for the site at url: run(browser, page) is the test; what it throws, and
+// whatever the pages report or load from elsewhere, fails it. The exit code is 0 when all
+// passed, and "passed" is the last line.
+export async function withBrowser(url, run) {
+    const origin = new URL(url).origin;
+    const plain = url.replace(/^https:/, 'http:');
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vexmoor-chromium-'));
+    const browser = await launchChromium(profile);
     const elsewhere = [];
     const problems = [];
     const watch = async (page) => {

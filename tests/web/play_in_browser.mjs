@@ -134,12 +134,13 @@ await withBrowser(url, async (browser, page) => {
     await waitForRow(page, (row) => row.endsWith('Are you sure?'), 'the quit question');
     await page.keyboard.type('Y');
     await waitForStatus(page, 'The connection is closed.');
-    const closed = await page.evaluate(() => ({
-        blinking: document.querySelector('.xterm-cursor-blink') !== null,
-        offered: !document.getElementById('again').hidden,
-    }));
-    expectEqual(closed.blinking, false, 'a blinking cursor after the end');
-    expectEqual(closed.offered, true, 'the offer to connect again');
+    expectEqual(await page.$eval('#again', (offer) => offer.hidden), false,
+        'the offer to connect again hidden');
+    // The terminal draws its cursor again at its next frame.
+    await page.waitForFunction(() => !document.querySelector('.xterm-cursor-blink'),
+        { timeout: STEP_MS }).catch(() => {
+        throw new Error('the cursor still blinks after the end');
+    });
     await shot(page, 'closed');
     report('the game ended: the page says so, the cursor stops and it offers to connect again');
 

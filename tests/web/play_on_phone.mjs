@@ -8,8 +8,8 @@
 //
 //   node play_on_phone.mjs URL WIDTHxHEIGHT SHOTS FIRST LAST PASSWORD
 import {
-    expect, expectEqual, firstWarp, makeNewPlayer, report, shooter, waitForLine, waitForRow,
-    waitForStatus, waitForText, withBrowser,
+    expect, expectEqual, firstWarp, makeNewPlayer, report, shooter, STEP_MS, waitForLine,
+    waitForRow, waitForStatus, waitForText, withBrowser,
 } from './browser.mjs';
 
 const [url, size, shots, first, last, password] = process.argv.slice(2);
@@ -53,7 +53,12 @@ await withBrowser(url, async (browser, page) => {
     await page.tap('#terminal');
     const focused = () => page.evaluate(() =>
         document.activeElement?.classList.contains('xterm-helper-textarea') ?? false);
-    expectEqual(await focused(), true, 'the terminal\'s focus after a tap');
+    // The tap's click comes once the browser has seen the tap whole.
+    await page.waitForFunction(
+        () => document.activeElement?.classList.contains('xterm-helper-textarea'),
+        { timeout: STEP_MS }).catch(() => {
+        throw new Error('the terminal has no focus after a tap');
+    });
     const cdp = await page.createCDPSession();
     // What a phone's keyboard types arrives as text, without key events.
     const keyboard = (text) => cdp.send('Input.insertText', { text });

@@ -8,6 +8,7 @@ namespace {
 const std::string kFirst = "What is your first name? ";
 const std::string kLast = "What is your last name? ";
 const std::string kColour = "Do you want colour (Y/N)? ";
+const std::string kChoices = "To change your password, press P.\r\n" + kColour;
 const std::string kGreeting =
     "\r\nWelcome to Vexmoor, a game of space trading and warfare.\r\n\r\n";
 const std::string kNewAccount =
@@ -28,12 +29,14 @@ TEST(LoginDialog, AnAccountsOwnerLogsInWithoutThePasswordShowing) {
     EXPECT_EQ(d.answerLookup("Ann Smith", std::nullopt), "Password: \r\n");
     EXPECT_EQ(d.question(), Q::Verify);
     EXPECT_EQ(d.password(), "secretpw");
-    EXPECT_EQ(d.answerVerify(true), kColour + "Y\r\n");
-    EXPECT_TRUE(d.done());
+    // The host lets the account in; the choices and colour come after that.
+    EXPECT_EQ(d.answerVerify(true), "");
+    EXPECT_EQ(d.question(), Q::Enter);
     EXPECT_EQ(d.password(), "");
+    EXPECT_EQ(d.answerEnter(std::nullopt), kChoices + "Y\r\n");
+    EXPECT_TRUE(d.done());
     // The drop file gets the account's own spelling; what came after the answers is the game's.
-    EXPECT_EQ(d.details().firstName, "Ann");
-    EXPECT_EQ(d.details().lastName, "Smith");
+    EXPECT_EQ(d.details().account, "Ann Smith");
     EXPECT_TRUE(d.details().colour);
     EXPECT_EQ(d.rest(), "M?");
 }
@@ -72,10 +75,12 @@ TEST(LoginDialog, ANewCallerChoosesAPasswordTwice) {
     for (const Step& s : steps) EXPECT_EQ(d.feed(s.keys), s.out) << s.keys;
     EXPECT_EQ(d.question(), Q::Register);
     EXPECT_EQ(d.password(), "long enough");
-    EXPECT_EQ(d.answerRegister(std::nullopt), "Your account has been made.\r\n" + kColour);
+    EXPECT_EQ(d.answerRegister(std::nullopt), "Your account has been made.\r\n");
+    EXPECT_EQ(d.question(), Q::Enter);
+    EXPECT_EQ(d.answerEnter(std::nullopt), kChoices);
     EXPECT_EQ(d.feed("n"), "N\r\n");
     EXPECT_TRUE(d.done());
-    EXPECT_EQ(d.details().firstName + " " + d.details().lastName, "Ann Smith");
+    EXPECT_EQ(d.details().account, "Ann Smith");
 }
 
 TEST(LoginDialog, WhenNoAccountMayBeMade) {
@@ -128,12 +133,76 @@ TEST(LoginDialog, LineEditingLimits) {
 TEST(LoginDialog, ColourIsOnlyForY) {
     for (char key : {'n', 'N', '\r', 'x'}) {
         LoginDialog d;
-        EXPECT_EQ(d.startAuthenticated("Ann Smith"), kGreeting + kColour);
+        EXPECT_EQ(d.startAuthenticated("Ann Smith"), kGreeting);
+        EXPECT_EQ(d.question(), Q::Enter);
+        EXPECT_EQ(d.answerEnter(std::nullopt), kChoices);
         EXPECT_EQ(d.feed(std::string(1, key)), "N\r\n");
         EXPECT_TRUE(d.done());
         EXPECT_FALSE(d.details().colour);
-        EXPECT_EQ(d.details().lastName, "Smith");
+        EXPECT_EQ(d.details().account, "Ann Smith");
     }
+}
+
+TEST(LoginDialog, AnAccountThatMayNotPlayNowIsToldWhyBeforeTheColourQuestion) {
+    LoginDialog d;
+    d.startAuthenticated("Ann Smith");
+    EXPECT_EQ(d.answerEnter("In play elsewhere.\r\n"), "In play elsewhere.\r\n");
+    EXPECT_TRUE(d.refused());
+    EXPECT_EQ(d.feed("y"), "");
+}
+
+// A dialog of the host with a contact line, logged in as Ann Smith.
+LoginDialog loggedIn(std::string& shown) {
+    LoginDialog d("Mail sysop@example.org.");
+    d.start();
+    d.feed("Ann\rSmith\r");
+    d.answerLookup("Ann Smith", std::nullopt);
+    d.feed("right one\r");
+    d.answerVerify(true);
+    shown = d.answerEnter(std::nullopt);
+    return d;
+}
+
+TEST(LoginDialog, AChangeOfPasswordAsksTheOldOneFirstAndAWrongOneCountsAsAGuess) {
+    std::string shown;
+    LoginDialog d = loggedIn(shown);
+    EXPECT_EQ(shown, kChoices);
+    const std::string wrong = "Wrong password.\r\nMail sysop@example.org.\r\n";
+    struct Step {
+        std::string keys, out;
+        Q question = Q::None;
+    };
+    const Step steps[] = {
+        {"p", "P\r\nOld password: "},
+        {"\r", "\r\n" + kChoices},  // Enter alone: back to the choices
+        {"P", "P\r\nOld password: "},
+        {"guess one\r", "\r\n", Q::Verify},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(d.feed(s.keys), s.out) << s.keys;
+        EXPECT_EQ(d.question(), s.question) << s.keys;
+    }
+    EXPECT_EQ(d.password(), "guess one");
+    EXPECT_EQ(d.answerVerify(false), wrong + kChoices);
+    EXPECT_EQ(d.wrongPasswords(), 1);
+    // The old password, then the new one twice; the host is asked to make it the account's.
+    d.feed("p");
+    d.feed("right one\r");
+    EXPECT_EQ(d.answerVerify(true), "New password: ");
+    EXPECT_EQ(d.feed("new secret\rnew secret\r"), "\r\nType it again: \r\n");
+    EXPECT_EQ(d.question(), Q::Change);
+    EXPECT_EQ(d.password(), "new secret");
+    EXPECT_EQ(d.answerChange(std::nullopt), "Your password has been changed.\r\n" + kChoices);
+    EXPECT_EQ(d.password(), "");
+    // Two more wrong old passwords make three with the first: goodbye, with the contact line.
+    for (int i = 2; i <= 3; ++i) {
+        d.feed("P");
+        d.feed("guess\r");
+        EXPECT_EQ(d.answerVerify(false), i < 3 ? wrong + kChoices
+                                               : "Wrong password. Goodbye.\r\nMail "
+                                                 "sysop@example.org.\r\n");
+    }
+    EXPECT_TRUE(d.refused());
 }
 
 TEST(LoginDialog, RefusesAfterThreeUnusableNames) {

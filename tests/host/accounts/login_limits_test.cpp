@@ -16,8 +16,12 @@ TEST(LoginLimits, NewAccountsPerAddressAndPerDay) {
         return Account{"X Y", "h", now - ago, address};
     };
     const std::vector<Account> accounts = {
-        made(10, "a"), made(day - 1, "a"), made(day, "a"),  // the last is a day old: gone
-        made(5, "b"),  made(-5, "a"),                       // from the future: not counted
+        made(10, "a"),
+        made(day - 1, "a"),
+        made(day, "a"),  // the last is a day old: gone
+        made(5, "b"),
+        made(-5, "a"),                    // from the future: not counted
+        {"Kept Name", "", now - 3, "a"},  // a removed account's name
     };
     struct Case {
         RegistrationLimits limits;
@@ -46,11 +50,40 @@ TEST(LoginLimits, WrongPasswordsWaitLongerFromTheSameAddress) {
         EXPECT_EQ(GuessLimiter::delayAfter(failures[i]).count(), seconds[i]) << failures[i];
     GuessLimiter g;
     auto t = GuessLimiter::Clock::time_point{} + 1h;
-    EXPECT_EQ(g.failed("a", t).count(), 1);
-    EXPECT_EQ(g.failed("a", t + 10s).count(), 2);
-    EXPECT_EQ(g.failed("b", t + 10s).count(), 1);
+    g.failed("a", "Ann Smith", t);
+    EXPECT_EQ(g.checkAt("a", "Bob Jones", false), t + 1s);
+    g.failed("a", "Bob Jones", t + 10s);
+    EXPECT_EQ(g.checkAt("a", "Cy Young", false), t + 12s);
+    EXPECT_EQ(g.checkAt("b", "Cy Young", false), GuessLimiter::Clock::time_point{});
+    EXPECT_TRUE(g.failing("a"));
+    EXPECT_FALSE(g.failing("b"));
     // A quarter of an hour without failures starts afresh.
-    EXPECT_EQ(g.failed("a", t + 10s + 16min).count(), 1);
+    g.failed("a", "Cy Young", t + 10s + 16min);
+    EXPECT_EQ(g.checkAt("a", "Di Lane", false), t + 10s + 16min + 1s);
+}
+
+TEST(LoginLimits, AnAccountsWaitHoldsEveryAddressButTheOwnersOwn) {
+    GuessLimiter g;
+    auto t = GuessLimiter::Clock::time_point{} + 1h;
+    // One guess each from four fresh addresses: the account waits 1, 2, 4, 8 s.
+    for (int i = 0; i < 4; ++i) g.failed("fresh" + std::to_string(i), "Ann Smith", t);
+    struct Case {
+        std::string address, account;
+        bool known;
+        GuessLimiter::Clock::time_point at;
+    };
+    const Case cases[] = {
+        {"new", "ann  SMITH", false, t + 8s},    // the account's wait, whatever the spelling
+        {"new", "Ann Smith", true, {}},          // the owner, from where he logged in before
+        {"fresh0", "Ann Smith", true, t + 8s},   // ... but not from an address with failures
+        {"new", "Bob Jones", false, {}},         // another account is not held
+        {"fresh3", "Bob Jones", false, t + 1s},  // but the address is
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(g.checkAt(c.address, c.account, c.known), c.at) << c.address << " " << c.account;
+    EXPECT_TRUE(g.excused("new", true));
+    EXPECT_FALSE(g.excused("fresh1", true));
+    EXPECT_FALSE(g.excused("new", false));
 }
 
 TEST(LogSummary, TheFirstFewOfAPeriodGetALineTheRestACount) {
@@ -74,13 +107,17 @@ TEST(LogSummary, TheFirstFewOfAPeriodGetALineTheRestACount) {
 }
 
 TEST(GameSlots, OneNodeAndAFairLine) {
+    using Join = GameSlots::Join;
     GameSlots slots(1, 2);
     EXPECT_EQ(slots.claim(1, "Ann Smith"), 1);
     EXPECT_EQ(slots.claim(2, "Bob Jones"), 0);
-    EXPECT_TRUE(slots.join(2));
-    EXPECT_TRUE(slots.join(3));
-    EXPECT_TRUE(slots.join(2));   // already in line
-    EXPECT_FALSE(slots.join(4));  // the line is full
+    EXPECT_EQ(slots.join(2, "Bob Jones"), Join::Joined);
+    // One place per account, however its name is typed; its game on a node does not count.
+    EXPECT_EQ(slots.join(6, "bob  JONES"), Join::AccountWaits);
+    EXPECT_EQ(slots.join(3, "Cy Young"), Join::Joined);
+    EXPECT_EQ(slots.join(2, "Bob Jones"), Join::Joined);  // already in line
+    EXPECT_EQ(slots.join(4, "Di Lane"), Join::Full);
+    EXPECT_EQ(slots.place(6), 0u);
     EXPECT_EQ(slots.place(3), 2u);
     slots.release(1);
     EXPECT_EQ(slots.claim(3, "Cy Young"), 0);  // not first in line
@@ -97,7 +134,7 @@ TEST(GameSlots, SeveralNodesKnowWhoseShipsTheyPlay) {
     EXPECT_EQ(three.claim(1, "Ann Smith"), 1);
     EXPECT_EQ(three.claim(2, "Bob Jones"), 2);
     // As the game compares names: case does not count, the whole name does.
-    EXPECT_TRUE(three.inPlay("ann SMITH"));
+    EXPECT_TRUE(three.inPlay("ann  SMITH"));
     EXPECT_FALSE(three.inPlay("Ann Smit"));
     EXPECT_FALSE(three.inPlay("Cy Young"));
     three.release(1);

@@ -12,24 +12,33 @@ namespace {
 
 TEST(SshNames, AUserNameNamesItsAccount) {
     const std::vector<Account> accounts = {
-        {"Ann Smith", "h", 0, "-"},
-        {"Mary Ann Lee", "h", 0, "-"},
-        {"Bo_b Jones", "h", 0, "-"},
-        {"Bo b_Jones", "h", 0, "-"},
+        {"Ann Smith", "h", 0, "-"},  {"Mary Ann Lee", "h", 0, "-"}, {"Bo_b Jones", "h", 0, "-"},
+        {"Bo b_Jones", "h", 0, "-"}, {"Cy Young", "", 0, "-"},  // reserved
+        {"Di Lane", "h", 0, "-"},                               // two that an older file holds
+        {"Di  Lane", "h", 0, "-"},
     };
     struct Case {
         std::string user;
         const char* account;  // nullptr: none
     };
     const Case cases[] = {
-        {"Ann Smith", "Ann Smith"},       {"ann smith", "Ann Smith"},
-        {"ANN_SMITH", "Ann Smith"},       {"ann_smith", "Ann Smith"},
-        {"mary_ann_lee", "Mary Ann Lee"}, {"Bo_b Jones", "Bo_b Jones"},
+        {"Ann Smith", "Ann Smith"},
+        {"ann smith", "Ann Smith"},
+        {"ANN_SMITH", "Ann Smith"},
+        {"ann_smith", "Ann Smith"},
+        {"mary_ann_lee", "Mary Ann Lee"},
+        {"Bo_b Jones", "Bo_b Jones"},
         {"Mary Ann_Lee", nullptr},  // a blank, so only the name as it is counts
         {"bo_b_jones", nullptr},    // two accounts fit
-        {"ann.smith", nullptr},           {"annsmith", nullptr},
-        {"Ann Smith ", nullptr},          {std::string("Ann Smith\0x", 11), nullptr},
-        {"Ann Smith\r", nullptr},         {"", nullptr},
+        {"ann.smith", nullptr},
+        {"annsmith", nullptr},
+        {"Ann  Smith ", "Ann Smith"},
+        {std::string("Ann Smith\0x", 11), nullptr},
+        {"cy_young", nullptr},
+        {"Di Lane", nullptr},
+        {"di_lane", nullptr},
+        {"Ann Smith\r", nullptr},
+        {"", nullptr},
     };
     for (const Case& c : cases) {
         const Account* found = accountForUser(accounts, c.user);
