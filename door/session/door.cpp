@@ -55,8 +55,8 @@ void Door::releaseFiles() {
     if (!shared) return;
     if (hasTerminal()) term().sendReady();
     finishWork();
-    // Once the work they tell of is in the files.
-    notices.publish(platform.gameLocks(), caller.ownPlayer);
+    // Once the work they tell of is in the files, by the one who has them.
+    if (filesHeld_) notices.publish(platform.gameLocks(), caller.ownPlayer);
     platform.gameLocks().releaseFiles();
     filesHeld_ = false;
 }
@@ -94,10 +94,15 @@ bool Door::installTicks() {
 }
 
 // The output goes first, while the ticks still count the limits that a stuck line is waited for.
+// In the shared game the files are let go before the rest of the screen is waited for, so that a
+// caller who has stopped reading holds up nobody.
 void Door::endSession(int code) {
-    if (terminal_) terminal_->sendReady();
-    finishWork();
-    if (shared && filesHeld_) notices.publish(platform.gameLocks(), caller.ownPlayer);
+    if (shared) {
+        releaseFiles();
+    } else {
+        if (terminal_) terminal_->sendReady();
+        finishWork();
+    }
     if (terminal_) terminal_->flush();
     if (ticksInstalled_) {
         platform.ticks().remove();

@@ -113,7 +113,8 @@ void SshLink::onSocket() {
         ssh_event_dopoll(event_, 0);
     }
     if (stage_ == Stage::Connected) {
-        takeRequests();
+        // From the login on, the callbacks take every request.
+        if (!authenticated_) takeRequests();
         if (command_ && !channelClosed_) {
             ssh_channel_write_stderr(channel_, kNoCommands, sizeof kNoCommands - 1);
             closeChannel(1);
@@ -303,6 +304,9 @@ std::size_t SshLink::unsent() const {
 // waiting for the socket, so that what it holds stays within one piece.
 void SshLink::sendScreen() {
     while (channel_ && !screen_.empty() && !writePending() && stage_ == Stage::Connected) {
+        // libssh writes at once only to a socket it knows to be writable, and forgets that after
+        // each write; nothing waits for this one, so it has room.
+        ssh_set_fd_towrite(session_);
         std::size_t window = ssh_channel_window_size(channel_);
         std::size_t n = std::min({screen_.size(), window, kScreenChunk});
         if (n == 0) break;
