@@ -2,6 +2,10 @@
 // node a drop file, the timed game (shared_probe) and its report.
 #include "bench/shared_nodes.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,16 +30,16 @@ BenchGame::~BenchGame() {
     if (dir_ != ".") std::filesystem::remove_all(dir_, ec);
 }
 
-BenchNode::BenchNode(const std::string& game, int number) {
+BenchNode::BenchNode(const std::string& game, int number, bool journal) {
     dir = game + "/node" + std::to_string(number);
     std::filesystem::create_directory(dir);
     std::ofstream(dir + "/DORINFO1.DEF", std::ios::binary)
         << "BENCH BBS\r\nSYSOP\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nNode\r\nCaller"
         << number << "\r\nTOWN\r\n1\r\n100\r\n30\r\n";
-    door = std::make_unique<test::ChildProcess>(
-        test::ChildProcess::Options{.program = kBin + "/shared_probe",
-                                    .directory = game,
-                                    .arguments = {dir + "/report", "--shared", dir}});
+    std::vector<std::string> arguments = {dir + "/report", "--shared", dir};
+    if (!journal) arguments.insert(arguments.begin() + 2, "--no-journal");
+    door = std::make_unique<test::ChildProcess>(test::ChildProcess::Options{
+        .program = kBin + "/shared_probe", .directory = game, .arguments = arguments});
 }
 
 bool BenchNode::logIn(int number) {
@@ -82,6 +86,24 @@ bool readPast(test::ChildProcess& p, std::size_t from, const std::string& marker
         p.readSome(50);
     }
     return true;
+}
+
+double syncMilliseconds(const std::string& dir) {
+    const std::string name = dir + "/sync-probe";
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return 0;
+    std::vector<double> ms;
+    const char record[92] = {};
+    for (int i = 0; i < 21; ++i) {
+        if (::pwrite(fd, record, sizeof record, i * static_cast<off_t>(sizeof record)) < 0) break;
+        const auto at = Clock::now();
+        ::fsync(fd);
+        ms.push_back(Ms(Clock::now() - at).count());
+    }
+    ::close(fd);
+    ::unlink(name.c_str());
+    std::sort(ms.begin(), ms.end());
+    return percentile(ms, 50);
 }
 
 double percentile(const std::vector<double>& sorted, int percent) {

@@ -44,7 +44,9 @@ struct BenchNode {
     std::string dir;
     std::unique_ptr<test::ChildProcess> door;
 
-    BenchNode(const std::string& game, int number);
+    // `journal`: whether the door writes through its journal (the game's way) or straight to the
+    // files (a measure of what the journal costs).
+    BenchNode(const std::string& game, int number, bool journal = true);
     // Answers the new player's questions until the command prompt.
     bool logIn(int number);
     // Quits, hangs up and waits for the end.
@@ -55,6 +57,10 @@ struct BenchNode {
 // Reads until the output after `from` holds the marker; false when the door ended or stalled.
 bool readPast(test::ChildProcess& p, std::size_t from, const std::string& marker,
               int timeoutMs = 10000);
+
+// The median time, in milliseconds, that a file in the directory takes to sync a record just
+// written: about what a command that writes waits for the journal before its screen follows.
+double syncMilliseconds(const std::string& dir);
 
 // The figures of a sorted set of samples.
 double percentile(const std::vector<double>& sorted, int percent);

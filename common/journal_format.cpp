@@ -64,7 +64,7 @@ std::optional<Image> readSlot(const ReadAt& read, const Header& header, int slot
     const std::size_t body = kSlotHeadSize + payload;
     if (checksum(std::span(bytes.data(), body)) != getU64(bytes.data() + body)) return std::nullopt;
 
-    Image image{header.generation, getU32(head.data() + 12), {}};
+    Image image{header.generation, getU32(head.data() + 12), {}, {}};
     std::size_t pos = kSlotHeadSize;
     for (auto& file : image.files) {
         if (pos + 4 > body) return std::nullopt;
@@ -73,6 +73,16 @@ std::optional<Image> readSlot(const ReadAt& read, const Header& header, int slot
         if (n > body - pos) return std::nullopt;
         file.assign(bytes.begin() + static_cast<long>(pos),
                     bytes.begin() + static_cast<long>(pos + n));
+        pos += n;
+    }
+    if (pos + 4 > body) return std::nullopt;
+    const uint64_t flags = getU32(bytes.data() + pos);
+    pos += 4;
+    for (uint64_t i = 0; i < flags; ++i) {
+        if (pos + 1 > body) return std::nullopt;
+        const std::size_t n = bytes[pos++];
+        if (n > body - pos) return std::nullopt;
+        image.flags.emplace_back(reinterpret_cast<const char*>(bytes.data() + pos), n);
         pos += n;
     }
     if (pos != body) return std::nullopt;
@@ -113,14 +123,15 @@ std::optional<Header> decodeHeader(std::span<const uint8_t> bytes) {
     return h;
 }
 
-std::size_t encodedSize(const Files& files) {
-    std::size_t n = kSlotHeadSize + kChecksumSize;
-    for (const auto& f : files) n += 4 + f.size();
+std::size_t encodedSize(const Image& image) {
+    std::size_t n = kSlotHeadSize + kChecksumSize + 4;
+    for (const auto& f : image.files) n += 4 + f.size();
+    for (const auto& name : image.flags) n += 1 + std::min<std::size_t>(name.size(), 255);
     return n;
 }
 
-uint32_t slotSizeFor(const Files& files) {
-    const uint64_t want = std::max<uint64_t>(2 * encodedSize(files), 16 * kPage);
+uint32_t slotSizeFor(const Image& image) {
+    const uint64_t want = std::max<uint64_t>(2 * encodedSize(image), 16 * kPage);
     return static_cast<uint32_t>((want + kPage - 1) / kPage * kPage);
 }
 
@@ -129,7 +140,7 @@ uint64_t slotOffset(const Header& header, int slot) {
 }
 
 std::vector<uint8_t> encodeImage(const Image& image) {
-    std::vector<uint8_t> out(encodedSize(image.files));
+    std::vector<uint8_t> out(encodedSize(image));
     std::memcpy(out.data(), kImageMagic, kMagicSize);
     putU32(out.data() + 8, image.generation);
     putU32(out.data() + 12, image.sequence);
@@ -139,6 +150,14 @@ std::vector<uint8_t> encodeImage(const Image& image) {
         putU32(out.data() + pos, static_cast<uint32_t>(f.size()));
         std::copy(f.begin(), f.end(), out.begin() + static_cast<long>(pos + 4));
         pos += 4 + f.size();
+    }
+    putU32(out.data() + pos, static_cast<uint32_t>(image.flags.size()));
+    pos += 4;
+    for (const auto& name : image.flags) {
+        const std::size_t n = std::min<std::size_t>(name.size(), 255);
+        out[pos++] = static_cast<uint8_t>(n);
+        std::copy_n(name.begin(), n, out.begin() + static_cast<long>(pos));
+        pos += n;
     }
     putU64(out.data() + pos, checksum(std::span(out.data(), pos)));
     return out;

@@ -11,7 +11,7 @@
 //   24  8  zero
 //
 // and has two slots, at 4096 and at 4096 + slot size. A slot holds one image of the four record
-// files:
+// files and of which daily flag files there are:
 //
 //   0   8  "ZARNIMG1"
 //   8   4  generation (the header's, or the slot is stale)
@@ -19,7 +19,8 @@
 //   16  4  payload length P
 //   20  4  zero
 //   24  P  for ZARN.DAT, SECTORS.DAT, PLANETS.DAT and PORTS.DAT in turn: the length n (4 bytes)
-//          and the file's n bytes
+//          and the file's n bytes; then the number of daily flag files (4 bytes) and for each
+//          its name: the length (1 byte) and the characters
 //   24+P 8 checksum of bytes 0 to 23+P
 //
 // The journal's image is the slot of the header's generation, whole (its checksum right), with
@@ -32,6 +33,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vex::journal {
@@ -54,6 +56,8 @@ struct Image {
     uint32_t generation = 0;
     uint32_t sequence = 0;
     Files files;
+    // The daily flag files' names (PLYRnnn.X), which a command creates beside its writes.
+    std::vector<std::string> flags;
     bool operator==(const Image&) const = default;
 };
 
@@ -66,9 +70,9 @@ std::optional<Header> decodeHeader(std::span<const uint8_t> bytes);
 
 // The slot's bytes for the image.
 std::vector<uint8_t> encodeImage(const Image& image);
-std::size_t encodedSize(const Files& files);
-// A slot size with room for images of twice these files' size, in whole pages.
-uint32_t slotSizeFor(const Files& files);
+std::size_t encodedSize(const Image& image);
+// A slot size with room for images of twice this one's size, in whole pages.
+uint32_t slotSizeFor(const Image& image);
 uint64_t slotOffset(const Header& header, int slot);
 
 // Reads `out.size()` bytes at an offset of the journal file: the number read, or -1.

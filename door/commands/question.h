@@ -16,7 +16,7 @@ namespace vex {
 enum class Verdict {
     Holds,     // everything it showed or decided on still holds: it goes on as it would have
     AskAgain,  // the figures it showed have changed: it asks again with the new ones
-    Void,      // what it asked about is gone: it goes back to the prompt
+    Void,      // what it asked about is gone: it ends (at the prompt or the loop top)
 };
 
 // A question to the caller. In the shared game the files are let go while the caller thinks, so
@@ -28,8 +28,8 @@ enum class Verdict {
 // only what still holds. Outside the shared game nobody else writes meanwhile: nothing is let go
 // and everything holds.
 //
-// Everything that happens while a caller waits belongs in `wait`, the one place the files are
-// let go for a caller's thinking.
+// Whatever is to happen while a caller thinks (notices of what other captains do, say) belongs in
+// `wait`, the one place where a caller is waited for, with the files let go.
 class Question {
   public:
     // `lostCode` ends the session when the caller is found gone while waiting for the files after

@@ -56,9 +56,13 @@ bool createFlagFile(FileSystem& fs, uint16_t player, char flag) {
     return true;
 }
 
+bool isFlagFileName(std::string_view name) {
+    return upperCase(std::string(name)).rfind("PLYR", 0) == 0;
+}
+
 void clearAllFlags(FileSystem& fs) {
     for (const std::string& name : fs.list()) {
-        if (upperCase(name).rfind("PLYR", 0) == 0) fs.remove(name);
+        if (isFlagFileName(name)) fs.remove(name);
     }
 }
 

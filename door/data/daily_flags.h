@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "door/platform/platform.h"
 
@@ -15,6 +16,8 @@ inline constexpr uint8_t kFlagTestMode = 8;    // !
 
 // "PLYR007.P" for player 7 and flag P.
 std::string flagFileName(uint16_t player, char flag);
+// Whether the name is one of a daily flag file (PLYR..., in any case), as clearAllFlags takes it.
+bool isFlagFileName(std::string_view name);
 
 // The bit mask of the player's flags. File names are matched without regard to case, since the
 // operator may make a flag file by hand; only regular files count, so a directory, device or FIFO

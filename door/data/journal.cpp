@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/file_names.h"
+#include "door/data/daily_flags.h"
 
 namespace vex {
 
@@ -25,12 +26,20 @@ bool Journal::load(DataFile& f) {
 }
 
 bool Journal::loadAll() {
+    if (!flagsKnown_) {
+        flags_.clear();
+        for (const std::string& name : fs_.list())
+            if (isFlagFileName(name)) flags_.push_back(name);
+        std::sort(flags_.begin(), flags_.end());
+        flagsKnown_ = true;
+    }
     return std::all_of(files_.begin(), files_.end(), [this](DataFile& f) { return load(f); });
 }
 
-journal::Files Journal::image() const {
-    journal::Files out;
-    for (std::size_t i = 0; i < files_.size(); ++i) out[i] = files_[i].bytes;
+journal::Image Journal::image() const {
+    journal::Image out;
+    for (std::size_t i = 0; i < files_.size(); ++i) out.files[i] = files_[i].bytes;
+    out.flags = flags_;
     return out;
 }
 
@@ -71,9 +80,10 @@ bool Journal::makeRoom(uint32_t slotSize) {
 // last one, so that a write torn by a power cut leaves the last one whole.
 bool Journal::saveImage() {
     if (!loadAll()) return false;
-    journal::Image next{0, slot_ < 0 ? 1 : sequence_ + 1, image()};
-    if (!makeRoom(journal::slotSizeFor(next.files))) return false;
-    if (journal::encodedSize(next.files) > header_->slotSize) return false;
+    journal::Image next = image();
+    next.sequence = slot_ < 0 ? 1 : sequence_ + 1;
+    if (!makeRoom(journal::slotSizeFor(next))) return false;
+    if (journal::encodedSize(next) > header_->slotSize) return false;
     next.generation = header_->generation;
     const int slot = slot_ < 0 ? 0 : 1 - slot_;
     const auto bytes = journal::encodeImage(next);
@@ -135,6 +145,13 @@ bool Journal::truncate(RecordFile which, uint64_t size) {
     return done;
 }
 
+bool Journal::beforeFlagChange() {
+    if (!begin()) return false;
+    flagsKnown_ = false;  // listed again for the image at the end
+    flagsChanged_ = true;
+    return true;
+}
+
 bool Journal::commit() {
     if (broken_) return false;
     if (!wrote_) return true;
@@ -153,6 +170,11 @@ bool Journal::empty() {
         if (!f.written) continue;
         if (!fs_.sync(*f.handle)) return syncFailed();
         f.written = false;
+    }
+    // Flag files made or removed are names in the directory.
+    if (flagsChanged_) {
+        if (!fs_.syncDirectory()) return syncFailed();
+        flagsChanged_ = false;
     }
     const uint32_t slotSize =
         std::max(header_->slotSize, loadAll() ? journal::slotSizeFor(image()) : header_->slotSize);
@@ -184,6 +206,7 @@ bool Journal::rollBack() {
     slot_ = -1;
     header_.reset();
     for (DataFile& f : files_) f.known = false;
+    flagsKnown_ = false;
     if (!handle_) handle_ = fs_.open(kJournalFile, true);
     if (!handle_) return true;
     journal::Contents found = journal::readJournal(reader());
@@ -208,6 +231,18 @@ bool Journal::rollBack() {
         f.bytes = was;
         f.known = true;
     }
+    for (const std::string& name : flags_)
+        if (std::find(image.flags.begin(), image.flags.end(), name) == image.flags.end() &&
+            !fs_.remove(name))
+            return false;
+    for (const std::string& name : image.flags) {
+        if (std::find(flags_.begin(), flags_.end(), name) != flags_.end()) continue;
+        auto h = fs_.create(name);
+        if (!h) return false;
+        fs_.close(*h);
+    }
+    if (flags_ != image.flags) flagsChanged_ = true;
+    flags_ = image.flags;
     slot_ = found.slot;
     sequence_ = image.sequence;
     return true;

@@ -13,15 +13,15 @@
 
 namespace vex {
 
-// ZARN.JNL keeps a synced image of the four record files as they were when the transaction in
-// progress began, taken from a copy of them in memory. A transaction that writes begins from the
-// image the last one left (or, with an empty journal, saves one first); it ends by saving an image
-// of the files as they are then in the other slot, and syncing it: one sync for a transaction
-// that wrote, none for one that did not. Emptying the journal ends the transaction too: it syncs
-// the record files written since it was last empty and then begins a new generation. A journal
-// found at start-up, or when the shared game's files are taken, whose image differs from the
-// files is rolled back: the files are made what the image holds. Every call is made with the
-// game's files held.
+// ZARN.JNL keeps a synced image of the four record files (and of which daily flag files there
+// are) as they were when the transaction in progress began, taken from a copy of them in memory. A
+// transaction that writes begins from the image the last one left (or, with an empty journal, saves
+// one first); it ends by saving an image of the files as they are then in the other slot, and
+// syncing it: one sync for a transaction that wrote, none for one that did not. Emptying the
+// journal ends the transaction too: it syncs the record files written since it was last empty and
+// then begins a new generation. A journal found at start-up, or when the shared game's files are
+// taken, whose image differs from the files is rolled back: the files are made what the image
+// holds. Every call is made with the game's files held.
 class Journal {
   public:
     explicit Journal(FileSystem& fs) : fs_(fs) {}
@@ -43,6 +43,10 @@ class Journal {
     // does.
     long write(RecordFile f, uint64_t offset, std::span<const uint8_t> bytes);
     bool truncate(RecordFile f, uint64_t size);
+    // Before the daily flag files are created or removed: they belong to the transaction too
+    // (a service bought is a flag file and the credits paid), so it begins here as at a write,
+    // and false says the change must not be made.
+    bool beforeFlagChange();
 
     // Ends the transaction: when it wrote, its image is saved and synced (or, when that cannot
     // be done, the journal is emptied). False once a sync has failed: what the disk holds is not
@@ -72,12 +76,15 @@ class Journal {
     bool makeRoom(uint32_t slotSize);
     bool writeHeader(uint32_t generation, uint32_t slotSize);
     bool discard();
-    journal::Files image() const;
+    journal::Image image() const;
     journal::ReadAt reader();
     bool syncFailed();
 
     FileSystem& fs_;
     std::array<DataFile, journal::kFileCount> files_{};
+    std::vector<std::string> flags_;  // the daily flag files, when `flagsKnown_`
+    bool flagsKnown_ = false;
+    bool flagsChanged_ = false;  // since the journal was last empty: the directory to be synced
     std::optional<FileSystem::Handle> handle_;  // the journal, once it was found or made
     std::optional<journal::Header> header_;
     int slot_ = -1;  // the slot with the image the transaction began from; -1: the journal is empty

@@ -88,9 +88,15 @@ bool Door::installTicks() {
 }
 
 // The output goes first, while the ticks still count the limits that a stuck line is waited for.
+// In the shared game the files are let go before the rest of the screen is waited for, so that a
+// caller who has stopped reading holds up nobody.
 void Door::endSession(int code) {
-    if (terminal_) terminal_->sendReady();
-    finishWork();
+    if (shared) {
+        releaseFiles();
+    } else {
+        if (terminal_) terminal_->sendReady();
+        finishWork();
+    }
     if (terminal_) terminal_->flush();
     if (ticksInstalled_) {
         platform.ticks().remove();
@@ -109,11 +115,17 @@ bool Door::printBadCommand() {
     return print(std::string("\r\n") + kBadCommand);
 }
 
+void Door::clearFlags() {
+    if (journaling_ && !journal.beforeFlagChange()) return;
+    clearAllFlags(platform.files());
+}
+
 uint8_t Door::flagsOf(uint16_t player) {
     return vex::flagsOf(platform.files(), player);
 }
 
 bool Door::setFlag(uint16_t player, char flag) {
+    if (journaling_ && !journal.beforeFlagChange()) return false;
     if (!createFlagFile(platform.files(), player, flag)) return false;
     printDone();
     return true;

@@ -152,6 +152,8 @@ class Door {
     // Creates the player's flag file and prints the DONE message; false, silently, when the file
     // cannot be created.
     bool setFlag(uint16_t player, char flag);
+    // Deletes every daily flag file (as the day's maintenance does); failures are passed over.
+    void clearFlags();
 
   private:
     std::unique_ptr<Terminal> terminal_;

@@ -105,7 +105,7 @@ void dailyMaintenance(Door& door) {
 
     door.colour(12);
     if (!door.print(kNotice)) return;
-    clearAllFlags(door.platform.files());
+    door.clearFlags();
     door.colour(14);
     if (!door.appendLog("Maintenance ran for the day", "\r\n")) return;
 

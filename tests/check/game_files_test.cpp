@@ -32,10 +32,11 @@ std::vector<uint8_t> bytesOf(const std::string& s) {
 
 // A journal with one image of the four files.
 std::string journalOf(const journal::Files& files) {
-    const journal::Header header{5, journal::slotSizeFor(files)};
+    const journal::Image image{5, 1, files, {}};
+    const journal::Header header{5, journal::slotSizeFor(image)};
     const auto head = journal::encodeHeader(header);
     std::string bytes(head.begin(), head.end());
-    const auto slot = journal::encodeImage({5, 1, files});
+    const auto slot = journal::encodeImage(image);
     bytes.resize(journal::slotOffset(header, 0));
     bytes.append(slot.begin(), slot.end());
     return bytes;

@@ -84,7 +84,7 @@ TEST(SectorFile, AJournalLeftBehindIsReadAsTheGameWillRollItBack) {
         auto head = journal::encodeHeader(header);
         std::string bytes(head.begin(), head.end());
         if (withImage) {
-            journal::Image image{3, 1, {}};
+            journal::Image image{3, 1, {}, {}};
             image.files[journal::kSectorsInImage].assign(sectors.begin(), sectors.end());
             const auto slot = journal::encodeImage(image);
             bytes.resize(journal::slotOffset(header, 0));

@@ -37,7 +37,10 @@ struct JournalBytes {
 };
 
 Image image(uint32_t generation, uint32_t sequence, const std::string& players) {
-    return {generation, sequence, {bytesOf(players), bytesOf("sectors"), {}, bytesOf("ports")}};
+    return {generation,
+            sequence,
+            {bytesOf(players), bytesOf("sectors"), {}, bytesOf("ports")},
+            {"PLYR007.P"}};
 }
 
 TEST(JournalFormat, HeaderAndSlotBytesAreAsDocumented) {
@@ -47,12 +50,15 @@ TEST(JournalFormat, HeaderAndSlotBytesAreAsDocumented) {
     EXPECT_EQ(decodeHeader(header), (Header{7, 0x10000}));
 
     const auto slot = encodeImage(image(7, 3, "ab"));
-    // Head, then ZARN.DAT (2 bytes), SECTORS.DAT (7), PLANETS.DAT (none) and PORTS.DAT (5).
+    // Head, then ZARN.DAT (2 bytes), SECTORS.DAT (7), PLANETS.DAT (none) and PORTS.DAT (5), and
+    // the one daily flag file.
     const std::string head(slot.begin(), slot.begin() + 24);
-    EXPECT_EQ(head, std::string("ZARNIMG1\x07\0\0\0\x03\0\0\0\x1e\0\0\0\0\0\0\0", 24));
+    EXPECT_EQ(head, std::string("ZARNIMG1\x07\0\0\0\x03\0\0\0\x2c\0\0\0\0\0\0\0", 24));
     const std::string payload(slot.begin() + 24, slot.end() - 8);
-    EXPECT_EQ(payload, std::string("\x02\0\0\0ab\x07\0\0\0sectors\0\0\0\0\x05\0\0\0ports", 30));
-    EXPECT_EQ(slot.size(), encodedSize(image(7, 3, "ab").files));
+    EXPECT_EQ(payload, std::string("\x02\0\0\0ab\x07\0\0\0sectors\0\0\0\0\x05\0\0\0ports"
+                                   "\x01\0\0\0\x09PLYR007.P",
+                                   44));
+    EXPECT_EQ(slot.size(), encodedSize(image(7, 3, "ab")));
 }
 
 TEST(JournalFormat, AHeaderNotWholeIsNoHeader) {
@@ -119,9 +125,9 @@ TEST(JournalFormat, AnEmptyFileOrRefusedReadHoldsNothing) {
 }
 
 TEST(JournalFormat, SlotsHoldImagesTwiceAsBigInWholePages) {
-    Files small{bytesOf("x"), {}, {}, {}};
+    const Image small{0, 0, {bytesOf("x"), {}, {}, {}}, {}};
     EXPECT_EQ(slotSizeFor(small), 16u * 4096);
-    Files big{std::vector<uint8_t>(100000), {}, {}, {}};
+    const Image big{0, 0, {std::vector<uint8_t>(100000), {}, {}, {}}, {"PLYR004.C"}};
     const uint32_t size = slotSizeFor(big);
     EXPECT_EQ(size % 4096, 0u);
     EXPECT_GE(size, 2 * encodedSize(big));

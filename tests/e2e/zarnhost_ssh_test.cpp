@@ -153,9 +153,14 @@ TEST(ZarnhostSsh, RequestsBesideTheShellAreRefusedWithoutHarm) {
     struct Case {
         std::vector<std::string> options, command;
         std::string clientSays, logged;
+        int exitCode = 255;
     };
+    // A command is not run, and the caller is told why.
+    const std::string noCommands =
+        "Vexmoor offers its game on this host and runs no commands: connect without one to "
+        "play.";
     const Case cases[] = {
-        {{}, {"cat", "/etc/passwd"}, "exec request failed on channel 0", "refused an exec request"},
+        {{}, {"cat", "/etc/passwd"}, noCommands, "refused an exec request", 1},
         {{"-s"}, {"sftp"}, "subsystem request failed on channel 0", "refused the subsystem sftp"},
         {{"-N", "-o", "ExitOnForwardFailure=yes", "-R", "0:127.0.0.1:" + std::to_string(run.port)},
          {},
@@ -167,7 +172,7 @@ TEST(ZarnhostSsh, RequestsBesideTheShellAreRefusedWithoutHarm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged);
         auto ssh = clients.start(run.sshPort, "ann_smith", c.options, c.command);
-        EXPECT_EQ(ssh->wait(), 255) << visible(ssh->output());
+        EXPECT_EQ(ssh->wait(), c.exitCode) << visible(ssh->output());
         EXPECT_NE(ssh->output().find(c.clientSays), std::string::npos) << visible(ssh->output());
         EXPECT_TRUE(run.logged(c.logged, seen)) << run.host->log().substr(seen);
         ASSERT_TRUE(run.logged("closed: ", seen));

@@ -285,5 +285,40 @@ TEST(SharedQuestions, FightersTakenWhileTheirOwnerDecidesAreNotSentIntoBattle) {
     EXPECT_EQ(occurrences(s.game.read(kLogFile), " was attacked!"), 1u);
 }
 
+TEST(SharedQuestions, StationedFightersLostMeanwhileAreAskedAboutAgain) {
+    TwoCaptains s;
+    s.u.sectors[20].fighters = 50;
+    s.u.sectors[20].fightersOwner = kAce;
+    s.player(kBob).sector = 21;
+    s.player(kBob).fighters = 100;
+    const std::string before = kLogin + "F";  // "You have    60 total."
+    // Bob comes in from sector 21 and fights his way past Ace's 50 fighters.
+    EXPECT_EQ(s.play(before, kLogin + "M20\rQY", "30\r5\rQY"), exitcode::kNormal);
+    EXPECT_TRUE(contains(s.afterAnswer(before.size()),
+                         "30\r\n" + c(12) + "\r\nThe forces here have changed." +
+                             "\r\nYou have    10 total. Leave how many here? 5\r\n"));
+    const test::Universe after = s.files();
+    EXPECT_EQ(after.sectors[20].fighters, 5);
+    EXPECT_EQ(after.players[kAce].fighters, 5);
+    EXPECT_EQ(after.players[kBob].fighters, 50);
+}
+
+TEST(SharedQuestions, AnAsteroidBuiltMeanwhileIsNotBuiltTwiceAndThePriceComesBack) {
+    TwoCaptains s;
+    s.player(kAce).credits = s.player(kBob).credits = 20000;
+    const std::string before = kLogin + "OY";  // paid, and asked for the name
+    EXPECT_EQ(s.play(before, kLogin + "OYRock\rYQY", "Mine\rYQY"), exitcode::kNormal);
+    EXPECT_TRUE(contains(s.afterAnswer(before.size()),
+                         "Y\r\n" + c(12) +
+                             "\r\nAnother captain has just built an asteroid here; your 10000 "
+                             "credits are returned."));
+    const test::Universe after = s.files();
+    ASSERT_EQ(after.planets.size(), 15u);
+    EXPECT_EQ(after.planets[14].name.text(), "Rock");
+    EXPECT_EQ(after.sectors[20].planet, 14);
+    EXPECT_EQ(after.players[kAce].credits, 20000);
+    EXPECT_EQ(after.players[kBob].credits, 10000);
+}
+
 }  // namespace
 }  // namespace vex

@@ -117,6 +117,36 @@ TEST(Journal, ASessionEndedMidTransactionIsRolledBackToWhereItBegan) {
     EXPECT_EQ(differences(g.files(), last), "");
 }
 
+// A service bought is a flag file made and the credits paid: the two go back together.
+TEST(Journal, DailyFlagFilesGoBackWithTheRecords) {
+    Game g;
+    g.memory.put("PLYR005.B", "");
+    const auto before = g.files();
+    {
+        auto j = g.session();
+        ASSERT_TRUE(j->beforeFlagChange());
+        g.memory.put("PLYR004.C", "");
+        g.memory.remove("PLYR005.B");
+        purchase(*j, '1');
+    }
+    g.session();
+    EXPECT_EQ(g.memory.list(), (std::vector<std::string>{kPlanetFile, "PLYR005.B", kPortFile,
+                                                         kSectorFile, kPlayerFile, kJournalFile}));
+    EXPECT_EQ(differences(g.files(), before), "");
+
+    // Once the transaction has ended, they stay.
+    {
+        auto j = g.session();
+        ASSERT_TRUE(j->beforeFlagChange());
+        g.memory.put("PLYR004.C", "");
+        purchase(*j, '1');
+        EXPECT_TRUE(j->commit());
+        purchase(*j, '2');
+    }
+    g.session();
+    EXPECT_TRUE(g.memory.contents("PLYR004.C"));
+}
+
 TEST(Journal, ATornImageLeavesTheOneBeforeIt) {
     Game g;
     std::array<std::string, 4> committed;
