@@ -62,8 +62,8 @@ release: release-configure
 
 # On the optimised build: the door's idle, screen and hang-up figures, the timings of the telnet
 # host on loopback (its web page in Chromium beside shellinabox's), the host beside the programs
-# it replaces and under floods, the shared game under load, then whole runs of zarninit and
-# zarnchek (and of zarnchek drawing the map).
+# it replaces and under floods, the shared game under load, how soon a waiting captain sees
+# another's move, then whole runs of zarninit and zarnchek (and of zarnchek drawing the map).
 bench: deps-bench release
 	build-release/bin/door_bench
 	build-release/bin/host_bench
@@ -71,6 +71,7 @@ bench: deps-bench release
 	build-release/bin/host_flood_bench
 	build-release/bin/host_guess_bench
 	build-release/bin/shared_bench
+	build-release/bin/notice_bench
 	build-release/bin/init_check_bench
 
 PREFIX ?= /usr/local

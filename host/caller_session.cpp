@@ -252,7 +252,7 @@ void CallerSession::startGame(int node, SteadyClock::time_point now) {
     log("caller " + who.account + (who.colour ? ", colour" : ", no colour"));
     auto door = std::make_unique<DoorProcess>(
         host_.options.door, host_.options.gameDirectory, host_.nodes.node(node),
-        dropFileFor(who, host_.options.minutes), host_.options.shared);
+        dropFileFor(who, host_.options.minutes), doorOptions(host_.options));
     if (!door->started()) {
         log("the game could not be started: " + door->error());
         link_->send("\r\nSorry, the game cannot be started right now.\r\n");

@@ -22,7 +22,7 @@ std::string usageText() {
     return "usage: zarnhost [--address ADDRESS] [--port PORT] [--ssh PORT] [--minutes MINUTES]\n"
            "                [--game DIRECTORY] [--door PROGRAM] [--no-register] [--contact TEXT]\n"
            "                [--accounts-per-address N] [--accounts-per-day N]\n"
-           "                [--shared [--callers N]]\n"
+           "                [--shared [--callers N] [--no-talk]]\n"
            "                [--web PORT [--web-cert FILE --web-key FILE] [--web-root DIRECTORY]\n"
            "                 [--web-proxy ADDRESS]]\n"
            "       zarnhost account list [--game DIRECTORY]\n"
@@ -41,6 +41,7 @@ std::string usageText() {
            "  --accounts-per-day      new accounts from everywhere in 24 hours (default 20)\n"
            "  --shared   callers play the game together, each door started with --shared\n"
            "  --callers  callers who play at once in the shared game, 1-64 (default 8)\n"
+           "  --no-talk  captains in the shared game cannot send each other lines of talk\n"
            "  --web       also serves the web page on this TCP port (0 picks a free one)\n"
            "  --web-cert  TLS certificate chain (PEM): HTTPS, and plain HTTP redirects\n"
            "  --web-key   the certificate's private key (PEM)\n"
@@ -68,6 +69,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         }
         if (arg == "--shared") {
             o.shared = true;
+            continue;
+        }
+        if (arg == "--no-talk") {
+            o.talk = false;
             continue;
         }
         std::string* web = arg == "--web"         ? &o.web.port
@@ -144,6 +149,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             "zarnhost: --callers needs --shared (without it one caller plays at a time)\n";
         return parsed;
     }
+    if (!o.talk && !o.shared) {
+        parsed.message = "zarnhost: --no-talk needs --shared (only captains there talk)\n";
+        return parsed;
+    }
     if (o.web.certificate.empty() != o.web.key.empty()) {
         parsed.message = "zarnhost: --web-cert and --web-key go together\n";
         return parsed;
@@ -155,6 +164,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     }
     parsed.options = o;
     return parsed;
+}
+
+std::vector<std::string> doorOptions(const HostOptions& options) {
+    std::vector<std::string> out;
+    if (options.shared) out.push_back("--shared");
+    if (!options.talk) out.push_back("--no-talk");
+    return out;
 }
 
 }  // namespace vex::host

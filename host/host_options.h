@@ -40,6 +40,8 @@ struct HostOptions {
     // Without it one caller plays at a time.
     bool shared = false;
     int callers = kDefaultCallers;
+    // In the shared game: whether captains may send each other lines of talk (--no-talk).
+    bool talk = true;
     WebOptions web;
 };
 
@@ -51,6 +53,9 @@ struct ParsedOptions {
 };
 
 ParsedOptions parseOptions(const std::vector<std::string>& args);
+
+// The options each door is started with, before its drop file: --shared and --no-talk.
+std::vector<std::string> doorOptions(const HostOptions& options);
 
 std::string usageText();
 

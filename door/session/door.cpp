@@ -7,7 +7,11 @@
 namespace vex {
 
 Door::Door(Platform& p)
-    : platform(p), records(p.files()), journal(p.files()), log(p.files(), p.clock()) {
+    : platform(p),
+      records(p.files()),
+      journal(p.files()),
+      log(p.files(), p.clock()),
+      notices(p.files()) {
     records.useJournal(&journal);
 }
 
@@ -51,6 +55,8 @@ void Door::releaseFiles() {
     if (!shared) return;
     if (hasTerminal()) term().sendReady();
     finishWork();
+    // Once the work they tell of is in the files, by the one who has them.
+    if (filesHeld_) notices.publish(platform.gameLocks(), caller.ownPlayer);
     platform.gameLocks().releaseFiles();
     filesHeld_ = false;
 }

@@ -35,19 +35,24 @@ TEST(HostOptions, DefaultsAndValues) {
     EXPECT_EQ(all.options->registration.perDay, 9999);
 
     // The shared game: a sensible number of callers unless told, and 1 to 64 when told.
+    // Each door is told so, and whether its captains may talk.
     struct Shared {
         std::vector<std::string> args;
         int callers;
+        std::vector<std::string> door;
     };
-    const Shared shared[] = {{{"--shared"}, 8},
-                             {{"--callers", "1", "--shared"}, 1},
-                             {{"--shared", "--callers", "64"}, 64}};
+    const Shared shared[] = {{{"--shared"}, 8, {"--shared"}},
+                             {{"--callers", "1", "--shared"}, 1, {"--shared"}},
+                             {{"--shared", "--callers", "64"}, 64, {"--shared"}},
+                             {{"--no-talk", "--shared"}, 8, {"--shared", "--no-talk"}}};
     for (const Shared& c : shared) {
         auto parsed = parseOptions(c.args);
         ASSERT_TRUE(parsed.options) << parsed.message;
         EXPECT_TRUE(parsed.options->shared);
         EXPECT_EQ(parsed.options->callers, c.callers);
+        EXPECT_EQ(doorOptions(*parsed.options), c.door);
     }
+    EXPECT_TRUE(doorOptions(*none.options).empty());
     auto web = parseOptions({"--web", "8080", "--web-cert", "c.pem", "--web-key", "k.pem",
                              "--web-root", "/srv/page", "--web-proxy", "127.0.0.1"});
     ASSERT_TRUE(web.options) << web.message;
@@ -90,6 +95,7 @@ TEST(HostOptions, WrongCommandLinesAreExplained) {
         {{"--shared", "--callers"}, "zarnhost: --callers needs a value\n"},
         {{"--callers", "4"},
          "zarnhost: --callers needs --shared (without it one caller plays at a time)\n"},
+        {{"--no-talk"}, "zarnhost: --no-talk needs --shared (only captains there talk)\n"},
         {{"--web", "http"}, "zarnhost: --web takes a port number from 0 to 65535\n"},
         {{"--web", "8080", "--web-cert", "c.pem"}, pair},
         {{"--web", "8080", "--web-key", "k.pem"}, pair},
