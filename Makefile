@@ -69,6 +69,7 @@ bench: deps-bench release
 	build-release/bin/host_bench
 	build-release/bin/host_peer_bench
 	build-release/bin/host_flood_bench
+	build-release/bin/host_guess_bench
 	build-release/bin/shared_bench
 	build-release/bin/notice_bench
 	build-release/bin/init_check_bench

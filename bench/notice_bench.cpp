@@ -31,7 +31,7 @@ using namespace vex::bench;
 bool allPassed = true;
 
 void verdict(const std::string& what, bool pass, const std::string& figure) {
-    std::printf("  %-54s %-26s %s\n", what.c_str(), figure.c_str(), pass ? "ok" : "OVER");
+    std::printf("  %-58s %-26s %s\n", what.c_str(), figure.c_str(), pass ? "ok" : "OVER");
     allPassed = allPassed && pass;
 }
 

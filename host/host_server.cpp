@@ -18,6 +18,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/file_names.h"
 #include "host/base/privileges.h"
 #include "host/control/who_report.h"
 #include "host/game/universe_check.h"
@@ -161,7 +162,7 @@ bool HostServer::listen() {
     if (!options_.sshPort.empty() && !sshListener_.open(options_.address, options_.sshPort))
         return false;
     if (!options_.web.port.empty()) {
-        web_.emplace(loop_, options_.web, options_.gameDirectory + "/SCORES.DAT", log_,
+        web_.emplace(loop_, options_.web, options_.gameDirectory + "/" + kScoreFile, log_,
                      [this](std::unique_ptr<CallerLink> link) { admit(std::move(link)); });
         if (!web_->open(options_.address)) return false;
     }
