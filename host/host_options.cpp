@@ -27,6 +27,7 @@ std::string usageText() {
            "                 [--web-proxy ADDRESS]]\n"
            "       zarnhost account list [--game DIRECTORY]\n"
            "       zarnhost account add|remove|release|reset NAME [--game DIRECTORY]\n"
+           "       zarnhost account key add NAME FILE [--game DIRECTORY]\n"
            "Offers the game over telnet, ssh and a web page, to one caller at a time (or several\n"
            "with --shared), each with an account.\n"
            "  --address  address to listen on (default 127.0.0.1; 0.0.0.0 or :: for all)\n"
@@ -49,7 +50,8 @@ std::string usageText() {
            "  --web-proxy a reverse proxy's address: its X-Forwarded-For names the caller\n"
            "  account    lists the accounts; adds, removes or sets the password of the account "
            "NAME\n"
-           "             (\"First Last\"), or releases the name of a removed one\n";
+           "             (\"First Last\"), releases the name of a removed one, adds ssh keys to "
+           "it\n";
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
