@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/file_names.h"
 #include "host/telnet/telnet_link.h"
 
 namespace vex::host {
@@ -163,7 +164,7 @@ bool HostServer::listen() {
         if (!sshListener_.open(options_.address, options_.sshPort)) return false;
     }
     if (!options_.web.port.empty()) {
-        web_.emplace(loop_, options_.web, options_.gameDirectory + "/SCORES.DAT", log_,
+        web_.emplace(loop_, options_.web, options_.gameDirectory + "/" + kScoreFile, log_,
                      [this](std::unique_ptr<CallerLink> link) { admit(std::move(link)); });
         if (!web_->open(options_.address)) return false;
     }

@@ -12,6 +12,7 @@
 #include "common/file_names.h"
 #include "door/data/notice_board.h"
 #include "door/platform/platform_posix.h"
+#include "door/world/events.h"
 #include "tests/support/bbs_nodes.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/settled_universe.h"
@@ -56,7 +57,10 @@ struct Game {
                           const std::vector<std::string>& more = {}) {
         if (!dir.exists(kPlayerFile)) u.save(dir);
         ChildProcess& p = bbs.call(first, last, true, more);
-        p.send("\r\rX");  // past the login, with or without the alien warning
+        // Past the login: the alien warning's Enter on an alien day, the player's information,
+        // and no to the lottery. A key more would come to the prompt after it was shown.
+        const ClockReading now = SystemClock().now();
+        p.send(std::string(isAlienDay(dateWord(now.month, now.day)) ? "\r" : "") + "\rX");
         await(p, 0, kPrompt, 20000);
         return p;
     }
