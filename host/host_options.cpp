@@ -28,6 +28,7 @@ std::string usageText() {
            "                [--log FILE] [--stop-grace SECONDS] [--user NAME]\n"
            "       zarnhost account list [--game DIRECTORY]\n"
            "       zarnhost account add|remove|release|reset NAME [--game DIRECTORY]\n"
+           "       zarnhost account key add NAME FILE [--game DIRECTORY]\n"
            "       zarnhost who|drain [--game DIRECTORY]\n"
            "Offers the game over telnet, ssh and a web page, to one caller at a time (or several\n"
            "with --shared), each with an account.\n"
@@ -55,7 +56,8 @@ std::string usageText() {
            "  --user        started as root: runs as NAME once the ports are bound\n"
            "  account    lists the accounts; adds, removes or sets the password of the account "
            "NAME\n"
-           "             (\"First Last\"), or releases the name of a removed one\n"
+           "             (\"First Last\"), releases the name of a removed one, adds ssh keys to "
+           "it\n"
            "  who        lists the callers of the host running on the game directory\n"
            "  drain      has that host take no new callers and end when the last has left\n";
 }

@@ -1,6 +1,7 @@
 // zarnhost's accounts end to end, for the player who has lost or wants to change his password:
-// the sysop's contact line with every wrong password and a closed registration, and a change
-// of password at the host's login, over telnet, the web page and ssh.
+// the sysop's contact line with every wrong password and a closed registration, a change of
+// password at the host's login, over telnet, the web page and ssh, and ssh keys, added by the
+// player at the login or by the sysop, that OpenSSH's client logs in with.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,7 +18,8 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kContact = "Lost your password? Mail sysop@example.org.";
-const std::string kChoices = "To change your password, press P.\r\nDo you want colour (Y/N)? ";
+const std::string kChoices =
+    "To change your password, press P; to add an SSH key, press K.\r\nDo you want colour (Y/N)? ";
 
 void addAccount(const HostRun& run, const std::string& name, const std::string& password) {
     auto [code, out] = shell("printf '" + password + "\\n" + password + "\\n' | " + kHost +
@@ -145,6 +147,81 @@ TEST(ZarnhostAccounts, APlayerChangesHisPasswordOnEveryTransport) {
         EXPECT_TRUE(again.shows("end of report"));
         again.type("Q");
     }
+}
+
+// A new ed25519 key pair made by OpenSSH's ssh-keygen in the clients' home, named name; the
+// public key's line.
+std::string makeKey(const SshClients& clients, const std::string& name) {
+    const std::string file = clients.home().file(name);
+    auto [code, out] = shell("ssh-keygen -q -t ed25519 -N '' -C " + name + "@home -f " + file);
+    EXPECT_EQ(code, 0) << out;
+    std::string line = clients.home().read(name + ".pub");
+    return line.substr(0, line.find('\n'));
+}
+
+// ssh's options for a login by the key file alone.
+std::vector<std::string> byKey(const SshClients& clients, const std::string& name) {
+    return {"-i", clients.home().file(name),           "-o", "IdentitiesOnly=yes",
+            "-o", "PreferredAuthentications=publickey"};
+}
+
+TEST(ZarnhostAccounts, SshKeysAddedAtTheLoginOrByTheSysopLogTheClientIn) {
+    HostRun run(kReportDoor, {"--ssh", "0"});
+    ASSERT_NE(run.sshPort, 0) << run.host->log();
+    ASSERT_NO_FATAL_FAILURE(addAccount(run, "Ann Smith", kPassword));
+    SshClients clients;
+    const std::string laptop = makeKey(clients, "laptop"), phone = makeKey(clients, "phone");
+    makeKey(clients, "stranger");
+    // Ann pastes her laptop's key at the choices after her password.
+    {
+        Client telnet(run.port);
+        ASSERT_TRUE(telnet.readUntil(kFirstPrompt));
+        telnet.send("Ann\r\nSmith\r\n" + kPassword + "\r\n");
+        ASSERT_TRUE(telnet.readUntil(kChoices));
+        telnet.send("k");
+        ASSERT_TRUE(telnet.readUntil("Key: "));
+        telnet.send(laptop + "\r\n");
+        ASSERT_TRUE(telnet.readUntil("The key has been added: ssh takes it for your account.\r\n" +
+                                     kChoices))
+            << visible(telnet.received());
+    }
+    EXPECT_TRUE(run.logged("new ssh key for Ann Smith"));
+    // The sysop adds her phone's from its .pub file.
+    auto [code, out] = shell(kHost + " account key add 'ann smith' " +
+                             clients.home().file("phone.pub") + " --game " + run.gamePath());
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "zarnhost: added 1 ssh key to the account Ann Smith\n");
+    // Each key logs the client in without a password; a key that is not hers does not.
+    const std::string greeting =
+        "\r\nWelcome to Vexmoor, a game of space trading and warfare.\r\n\r\n" + kChoices;
+    for (const char* key : {"laptop", "phone"}) {
+        SCOPED_TRACE(key);
+        auto ssh = clients.start(run.sshPort, "ann_smith", byKey(clients, key));
+        ASSERT_TRUE(ssh->waitFor(greeting)) << visible(ssh->output());
+        ssh->type("n");
+        EXPECT_TRUE(ssh->waitFor("end of report")) << visible(ssh->output());
+        ssh->type("Q");
+        EXPECT_EQ(ssh->wait(), 0);
+    }
+    EXPECT_EQ(clients.asked(), 0);
+    EXPECT_TRUE(run.logged("authenticated by an ssh key of Ann Smith"));
+    EXPECT_TRUE(run.logged("logged in as Ann Smith over ssh"));
+    auto stranger = clients.start(run.sshPort, "ann_smith", byKey(clients, "stranger"));
+    EXPECT_EQ(stranger->wait(), 255);
+    EXPECT_NE(stranger->output().find("Permission denied (publickey,password)."), std::string::npos)
+        << visible(stranger->output());
+    // The password still logs in; a reset takes the keys away with it.
+    clients.password(kPassword);
+    auto password = clients.start(run.sshPort, "ann_smith");
+    EXPECT_TRUE(password->waitFor(greeting)) << visible(password->output());
+    password.reset();
+    ASSERT_TRUE(run.noDoorLeft());
+    auto [reset, said] = shell("printf 'other secret\\nother secret\\n' | " + kHost +
+                               " account reset 'Ann Smith' --game " + run.gamePath());
+    EXPECT_EQ(reset, 0);
+    EXPECT_NE(said.find("and took away its 2 ssh keys"), std::string::npos) << said;
+    auto after = clients.start(run.sshPort, "ann_smith", byKey(clients, "laptop"));
+    EXPECT_EQ(after->wait(), 255) << visible(after->output());
 }
 
 }  // namespace
