@@ -6,9 +6,9 @@
 // percentile, and, inside the doors, the longest wait for another node's command and the longest
 // command. Then 8 and 32 nodes of callers who think as people do, 1 to 5 seconds at every question
 // and half a second to 2 at the prompt: the key-to-screen latency of every answer, at the prompt
-// and at the questions, and the longest wait for the files.
+// and at the questions, and the longest wait for the files; and the same without the journal.
 //
-//   shared_bench [samples] [seconds]   (300 key presses per busy load, 45 seconds of thinking
+//   shared_bench [samples] [seconds]   (300 key presses per busy load, 30 seconds of thinking
 //                                       players, unless given)
 #include <algorithm>
 #include <atomic>
@@ -129,10 +129,19 @@ void underLoad(int busy, int samples, bool paced) {
 }
 
 // Callers who think before every answer: nobody's thinking holds up another's game, so every
-// answer is on the screen within a few milliseconds and no wait for the files is long.
-void thinking(int nodes, std::chrono::seconds length) {
-    const ThinkingFigures f = playThinking(nodes, length, 7);
-    const std::string load = std::to_string(nodes) + " thinking nodes";
+// answer is on the screen within a few milliseconds and no wait for the files is long. Without the
+// journal the same play shows what its syncs add (figures only).
+void thinking(int nodes, std::chrono::seconds length, bool journal) {
+    const ThinkingFigures f = playThinking(nodes, length, 7, journal);
+    const std::string load =
+        std::to_string(nodes) + " thinking nodes" + (journal ? "" : ", no journal");
+    auto figure = [journal](const std::string& what, bool pass, const std::string& value) {
+        if (journal) {
+            verdict(what, pass, value);
+        } else {
+            std::printf("  %-58s %s\n", what.c_str(), value.c_str());
+        }
+    };
     if (!f.played) {
         verdict(load + ": every node plays and leaves", false, "no");
         return;
@@ -140,18 +149,18 @@ void thinking(int nodes, std::chrono::seconds length) {
     for (const auto& [where, ms] :
          {std::pair{"prompt", &f.atPrompt}, {"questions", &f.atQuestion}}) {
         const double p99 = percentile(*ms, 99);
-        verdict(
+        figure(
             load + ": answers at the " + where + " (" + std::to_string(ms->size()) +
-                "), median / 99th / max (99th under 5 ms)",
+                "), median / 99th / max" + (journal ? " (99th under 5 ms)" : ""),
             !ms->empty() && p99 < 5.0,
             fmt("%.2f / %.2f / %.2f ms", percentile(*ms, 50), p99, ms->empty() ? 0 : ms->back()));
     }
-    verdict(load + ": longest wait for the files / hold (" + std::to_string(f.releases) +
-                " waits for a caller, " + std::to_string(f.destroyed) +
-                " ships destroyed; wait under 50 ms)",
-            f.worst.longestWait < 50000,
-            fmt("%.2f / %.2f ms", static_cast<double>(f.worst.longestWait) / 1000.0,
-                static_cast<double>(f.worst.longestHold) / 1000.0));
+    figure(load + ": longest wait for the files / hold (" + std::to_string(f.releases) +
+               " waits for a caller, " + std::to_string(f.destroyed) + " ships destroyed" +
+               (journal ? "; wait under 50 ms)" : ")"),
+           f.worst.longestWait < 50000,
+           fmt("%.2f / %.2f ms", static_cast<double>(f.worst.longestWait) / 1000.0,
+               static_cast<double>(f.worst.longestHold) / 1000.0));
     if (f.unplaced != 0)
         verdict(load + ": every question known to the players", false,
                 std::to_string(f.unplaced) + " not");
@@ -162,8 +171,8 @@ void thinking(int nodes, std::chrono::seconds length) {
 int main(int argc, char** argv) {
     int samples = argc > 1 ? std::atoi(argv[1]) : 300;
     if (samples <= 0) samples = 300;
-    int seconds = argc > 2 ? std::atoi(argv[2]) : 45;
-    if (seconds <= 0) seconds = 45;
+    int seconds = argc > 2 ? std::atoi(argv[2]) : 30;
+    if (seconds <= 0) seconds = 30;
     std::printf("Shared game benchmark (%s, %d key presses per load)\n\n", VEX_BIN_DIR, samples);
     std::printf("Busy nodes (limits checked)\n");
     for (int busy : {1, 4, 16}) underLoad(busy, samples, true);
@@ -173,7 +182,8 @@ int main(int argc, char** argv) {
         "\nNodes of callers who think (%d seconds each; a record's sync where the "
         "games are made takes %.2f ms)\n",
         seconds, syncMilliseconds(std::filesystem::temp_directory_path().string()));
-    for (int nodes : {8, 32}) thinking(nodes, std::chrono::seconds(seconds));
+    for (bool journal : {true, false})
+        for (int nodes : {8, 32}) thinking(nodes, std::chrono::seconds(seconds), journal);
     std::printf("\n%s\n", allPassed ? "All figures within their limits." : "Some figures OVER.");
     return allPassed ? 0 : 1;
 }

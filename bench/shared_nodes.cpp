@@ -32,16 +32,16 @@ BenchGame::~BenchGame() {
     if (dir_ != ".") std::filesystem::remove_all(dir_, ec);
 }
 
-BenchNode::BenchNode(const std::string& game, int number) {
+BenchNode::BenchNode(const std::string& game, int number, bool journal) {
     dir = game + "/node" + std::to_string(number);
     std::filesystem::create_directory(dir);
     std::ofstream(dir + "/DORINFO1.DEF", std::ios::binary)
         << "BENCH BBS\r\nSYSOP\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nNode\r\nCaller"
         << number << "\r\nTOWN\r\n1\r\n100\r\n30\r\n";
-    door = std::make_unique<test::ChildProcess>(
-        test::ChildProcess::Options{.program = kBin + "/shared_probe",
-                                    .directory = game,
-                                    .arguments = {dir + "/report", "--shared", dir}});
+    std::vector<std::string> arguments = {dir + "/report", "--shared", dir};
+    if (!journal) arguments.insert(arguments.begin() + 2, "--no-journal");
+    door = std::make_unique<test::ChildProcess>(test::ChildProcess::Options{
+        .program = kBin + "/shared_probe", .directory = game, .arguments = arguments});
 }
 
 bool BenchNode::logIn(int number) {

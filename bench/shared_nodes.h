@@ -45,7 +45,9 @@ struct BenchNode {
     std::string dir;
     std::unique_ptr<test::ChildProcess> door;
 
-    BenchNode(const std::string& game, int number);
+    // `journal`: whether the door writes through its journal (the game's way) or straight to the
+    // files (a measure of what the journal costs).
+    BenchNode(const std::string& game, int number, bool journal = true);
     // Answers the new player's questions until the command prompt.
     bool logIn(int number);
     // Quits, hangs up and waits for the end.

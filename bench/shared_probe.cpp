@@ -2,12 +2,13 @@
 // holds them measured, so that the benchmark can tell how long a node waited for another's
 // command. Run like zarn, with one argument more in front, the report file:
 //
-//   shared_probe REPORT [--shared] [dropfile-or-directory]
+//   shared_probe REPORT [--shared] [--no-journal] [dropfile-or-directory]
 //
 // At the end of the session the report holds one line: the longest wait and the longest time
 // the files were held between two waits for the caller, in microseconds, and the number of those
 // waits. Both count from the first wait for the caller on, so the start-up's world steps are left
 // out.
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string_view>
@@ -82,8 +83,13 @@ int main(int argc, char** argv) {
     long long wait, hold, commands;
     {
         TimedPlatform platform;
-        const std::vector<std::string_view> arguments(argv + 2, argv + argc);
-        code = vex::runDoor(platform, vex::doorOptions(arguments), vex::gameHooks());
+        std::vector<std::string_view> arguments(argv + 2, argv + argc);
+        const auto plain = std::find(arguments.begin(), arguments.end(), "--no-journal");
+        const bool journal = plain == arguments.end();
+        if (!journal) arguments.erase(plain);
+        vex::DoorOptions options = vex::doorOptions(arguments);
+        options.journal = journal;
+        code = vex::runDoor(platform, options, vex::gameHooks());
         wait = platform.locks.longestWait;
         hold = platform.locks.longestHold;
         commands = platform.locks.commands;

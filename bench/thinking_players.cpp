@@ -134,13 +134,13 @@ class Player {
 
 }  // namespace
 
-ThinkingFigures playThinking(int nodes, std::chrono::seconds length, unsigned seed) {
+ThinkingFigures playThinking(int nodes, std::chrono::seconds length, unsigned seed, bool journal) {
     ThinkingFigures f;
     BenchGame game;
     if (!game.made()) return f;
     std::vector<std::unique_ptr<BenchNode>> all;
     for (int n = 0; n < nodes; ++n) {
-        all.push_back(std::make_unique<BenchNode>(game.dir(), n));
+        all.push_back(std::make_unique<BenchNode>(game.dir(), n, journal));
         if (!all.back()->logIn(n)) return f;
     }
     std::vector<std::unique_ptr<Player>> players;

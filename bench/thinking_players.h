@@ -21,7 +21,8 @@ struct ThinkingFigures {
     int destroyed = 0;  // ships destroyed on the way, whose sessions ended
 };
 
-// Plays the game on `nodes` nodes at once for `length`.
-ThinkingFigures playThinking(int nodes, std::chrono::seconds length, unsigned seed);
+// Plays the game on `nodes` nodes at once for `length`, with the journal or without it.
+ThinkingFigures playThinking(int nodes, std::chrono::seconds length, unsigned seed,
+                             bool journal = true);
 
 }  // namespace vex::bench

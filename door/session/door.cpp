@@ -7,7 +7,11 @@
 namespace vex {
 
 Door::Door(Platform& p)
-    : platform(p), records(p.files()), journal(p.files()), log(p.files(), p.clock()) {
+    : platform(p),
+      records(p.files()),
+      journal(p.files()),
+      log(p.files(), p.clock()),
+      notices(p.files()) {
     records.useJournal(&journal);
 }
 
@@ -53,6 +57,8 @@ void Door::releaseFiles() {
     if (!shared) return;
     if (hasTerminal()) term().sendReady();
     finishWork();
+    // Once the work they tell of is in the files, by the one who has them.
+    if (filesHeld_) notices.publish(platform.gameLocks(), caller.ownPlayer);
     platform.gameLocks().releaseFiles();
     filesHeld_ = false;
 }
@@ -95,9 +101,15 @@ bool Door::installTicks() {
 }
 
 // The output goes first, while the ticks still count the limits that a stuck line is waited for.
+// In the shared game the files are let go before the rest of the screen is waited for, so that a
+// caller who has stopped reading holds up nobody.
 void Door::endSession(int code) {
-    if (terminal_) terminal_->sendReady();
-    finishWork();
+    if (shared) {
+        releaseFiles();
+    } else {
+        if (terminal_) terminal_->sendReady();
+        finishWork();
+    }
     if (terminal_) terminal_->flush();
     if (ticksInstalled_) {
         platform.ticks().remove();

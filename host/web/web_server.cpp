@@ -4,9 +4,11 @@
 // WebLink for a session of its own.
 #include "host/web/web_server.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +24,21 @@ using std::chrono::minutes;
 
 // Lines of the web thread logged one by one each minute; the rest are counted.
 constexpr int kWebLines = 10;
+
+// Why the file the sysop named cannot be read, in one plain line, before the TLS library gives
+// its own words for it; empty when it can.
+std::string unreadable(const std::string& what, const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    std::string reason;
+    if (fd < 0) {
+        reason = std::strerror(errno);
+    } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = "not a file";
+    }
+    if (fd >= 0) ::close(fd);
+    return reason.empty() ? "" : "cannot read the web page's " + what + " " + path + ": " + reason;
+}
 
 }  // namespace
 
@@ -50,6 +67,14 @@ bool WebServer::open(const std::string& address) {
     if (!problem.empty()) {
         log_.line("", "cannot serve the web page from " + options_.root + ": " + problem);
         return false;
+    }
+    if (!options_.certificate.empty()) {
+        for (std::string unread :
+             {unreadable("certificate", options_.certificate), unreadable("key", options_.key)}) {
+            if (unread.empty()) continue;
+            log_.line("", unread);
+            return false;
+        }
     }
     if (bridge_->hostFd() < 0) {
         log_.line("", std::string("cannot start the web server: no eventfd: ") +

@@ -67,12 +67,13 @@ TEST(SharedSession, TheFilesAreFreeOnlyWhileTheCallerIsAsked) {
         std::vector<std::string> events;
     };
     // The login's sheet and lottery, D with its answer, the help list, and the quit with its Y:
-    // every question lets the files go, whether at the prompt, in a command or in the login.
+    // every question lets the files go, whether at the prompt, in a command or in the login, and
+    // so does the end.
     const Case cases[] = {
         {true,
-         {"join", "take", "ship 7",  "release", "\r",  "take", "release", "X", "take", "release",
-          "D",    "take", "release", "0",       "\r",  "take", "release", "?", "take", "release",
-          "Q",    "take", "release", "Y",       "take"}},
+         {"join", "take", "ship 7",  "release", "\r",   "take",   "release", "X", "take", "release",
+          "D",    "take", "release", "0",       "\r",   "take",   "release", "?", "take", "release",
+          "Q",    "take", "release", "Y",       "take", "release"}},
         {false, {"hold", "\r", "X", "D", "0", "\r", "?", "Q", "Y"}},
     };
     for (const Case& tc : cases) {
@@ -81,6 +82,20 @@ TEST(SharedSession, TheFilesAreFreeOnlyWhileTheCallerIsAsked) {
         EXPECT_EQ(s.run(kLogin + "D0\r?QY"), exitcode::kNormal);
         EXPECT_EQ(s.locks.events, tc.events);
     }
+}
+
+// A caller who stops reading as his session ends is waited for with the files let go.
+TEST(SharedSession, TheLastOfTheScreenIsWaitedForWithTheFilesFree) {
+    Shared s;
+    s.onKey('Y', [&] { s.f.platform.line.takes = 0; });
+    int heldWaits = 0;
+    s.f.platform.onWait = [&] {
+        if (s.locks.filesTaken) ++heldWaits;
+        s.f.platform.ticker.advanceSeconds(1);
+    };
+    EXPECT_EQ(s.run(kLogin + "QY"), exitcode::kNormal);
+    EXPECT_GT(s.f.platform.outputWaits, 100);  // up to the idle limit
+    EXPECT_EQ(heldWaits, 0);
 }
 
 TEST(SharedSession, AWaitOfMoreThanASecondIsAnnounced) {
