@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_SANITIZE=ON -DVEX_WERROR=ON
 PLAYER ?= Local Player
 
-.PHONY: all configure build test play release release-configure install bench clean format fuzz soak
+.PHONY: all configure build test play release release-configure install deb bench clean format fuzz soak
 
 # Each task first checks for the Debian packages it needs (and installs them as root).
 deps-%:
@@ -62,22 +62,31 @@ release: release-configure
 
 # On the optimised build: the door's idle, screen and hang-up figures, the timings of the telnet
 # host on loopback (its web page in Chromium beside shellinabox's), the host beside the programs
-# it replaces and under floods, the shared game under load, then whole runs of zarninit and
-# zarnchek (and of zarnchek drawing the map).
+# it replaces and under floods, the shared game under load, how soon a waiting captain sees
+# another's move, then whole runs of zarninit and zarnchek (and of zarnchek drawing the map).
 bench: deps-bench release
 	build-release/bin/door_bench
 	build-release/bin/host_bench
 	build-release/bin/host_peer_bench
 	build-release/bin/host_flood_bench
+	build-release/bin/host_guess_bench
 	build-release/bin/shared_bench
+	build-release/bin/journal_bench
+	build-release/bin/notice_bench
 	build-release/bin/init_check_bench
 
 PREFIX ?= /usr/local
 install: release
 	cmake --install build-release --prefix $(PREFIX)
 
+# The Debian package of the optimised build, made by CPack: vexmoor_<version>_<architecture>.deb
+# in this directory (install it with `apt install ./vexmoor_*.deb`).
+deb: deps-deb release
+	cd build-release && cpack -G DEB -B $(CURDIR)/build-release/package
+	cp build-release/package/vexmoor_*.deb .
+
 format:
 	find common door init check host tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-release
+	rm -rf $(BUILD) build-release vexmoor_*.deb

@@ -17,8 +17,10 @@ const std::string kBin = VEX_BIN_DIR;
 
 }  // namespace
 
-BenchGame::BenchGame() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vexshared-XXXXXX").string();
+BenchGame::BenchGame(const std::string& parent) {
+    const std::filesystem::path in =
+        parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
+    std::string tmpl = (in / "vexshared-XXXXXX").string();
     dir_ = mkdtemp(tmpl.data()) ? tmpl : ".";
     test::ChildProcess init({.program = kBin + "/zarninit", .directory = dir_});
     init.readToEnd(30000);

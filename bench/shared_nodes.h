@@ -16,10 +16,11 @@ using Ms = std::chrono::duration<double, std::milli>;
 
 inline const std::string kPrompt = "Command? (?=Help): ";
 
-// A new universe from zarninit in a temporary directory, removed again with the object.
+// A new universe from zarninit in a temporary directory (in `parent`, the system's temporary
+// directory unless named), removed again with the object.
 class BenchGame {
   public:
-    BenchGame();
+    explicit BenchGame(const std::string& parent = "");
     ~BenchGame();
     BenchGame(const BenchGame&) = delete;
     BenchGame& operator=(const BenchGame&) = delete;

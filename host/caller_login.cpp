@@ -1,12 +1,13 @@
 // One caller's login: the dialog's questions answered from the account store, passwords made
 // and checked through the password checks (wrong ones answered late), the login recorded, and
-// the password changed when the caller asks.
+// the password or an ssh key changed when the caller asks.
 #include "host/caller_login.h"
 
 #include <algorithm>
 #include <ctime>
 
 #include "host/accounts/password_hash.h"
+#include "host/accounts/public_key.h"
 
 namespace vex::host {
 namespace {
@@ -19,7 +20,7 @@ constexpr char kUnsettled[] =
 }  // namespace
 
 CallerLogin::CallerLogin(HostContext& host, CallerLink& link)
-    : host_(host), link_(link), dialog_(host.options.contact) {}
+    : host_(host), link_(link), dialog_(host.options.contact, !host.options.sshPort.empty()) {}
 
 CallerLogin::~CallerLogin() {
     if (ticket_ != 0) host_.checks.cancel(ticket_);
@@ -72,6 +73,9 @@ void CallerLogin::ask(SteadyClock::time_point now) {
                 break;
             case Q::Enter:
                 enter();
+                break;
+            case Q::AddKey:
+                addKey();
                 break;
         }
     }
@@ -182,6 +186,29 @@ void CallerLogin::changePassword(const std::string& hash) {
     }
     host_.log.line(link_.peer(), "no new password for " + dialog_.name() + ": " + error);
     link_.send(dialog_.answerChange("Sorry, the password cannot be changed right now."));
+}
+
+void CallerLogin::addKey() {
+    std::string why, error;
+    auto key = readPublicKey(dialog_.key(), why);
+    const Account* account = host_.accounts.find(dialog_.name());
+    if (key && account) {
+        if (std::find(account->keys.begin(), account->keys.end(), *key) != account->keys.end()) {
+            why = "Your account has this key already.";
+        } else if (account->keys.size() >= kMostKeys) {
+            why = "Your account has " + std::to_string(kMostKeys) + " keys, the most it may have.";
+        } else if (host_.accounts.addKey(account->name, *key, error)) {
+            host_.log.line(link_.peer(), "new ssh key for " + dialog_.name());
+            link_.send(dialog_.answerAddKey(std::nullopt));
+            return;
+        } else {
+            host_.log.line(link_.peer(), "no new ssh key for " + dialog_.name() + ": " + error);
+            why = "Sorry, the key cannot be added right now.";
+        }
+    } else if (key) {
+        why = "Sorry, the key cannot be added right now.";
+    }
+    link_.send(dialog_.answerAddKey(why));
 }
 
 }  // namespace vex::host

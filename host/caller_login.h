@@ -1,6 +1,6 @@
 // One caller's login: the dialog's questions answered from the account store, passwords made
 // and checked through the password checks (wrong ones answered late), the login recorded, and
-// the password changed when the caller asks.
+// the password or an ssh key changed when the caller asks.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +52,7 @@ class CallerLogin {
     void lookUp();
     void verify(SteadyClock::time_point now);
     void enter();
+    void addKey();
     // Why no account may be made for this caller now; nullopt when one may.
     std::optional<std::string> newAccountProblem(const std::vector<Account>& accounts) const;
     void registerAccount(const std::string& hash);

@@ -19,8 +19,10 @@ constexpr auto kStallLimit = seconds(60);
 // Output a caller leaves unread beyond what the relay holds back: the caller is not reading.
 constexpr std::size_t kUnsentLimit = 1024 * 1024;
 constexpr auto kHangUpGrace = seconds(5);
-// How long a caller told goodbye has to read the last words and close.
+// How long a caller told goodbye has to read the last words and close; a stopping host waits
+// less.
 constexpr auto kCloseGrace = seconds(10);
+constexpr auto kGoingDownGrace = seconds(3);
 constexpr auto kPastTime = minutes(5);
 // A place in line lasts this long unless the caller presses Enter, and the caller is told a
 // minute before it goes.
@@ -52,7 +54,10 @@ CallerSession::CallerSession(HostContext& host, std::unique_ptr<CallerLink> link
       quiet_(quiet),
       address_(link_->address()),
       peer_(link_->peer()),
+      transport_(link_->transport()),
       connected_(now),
+      lastKey_(now),
+      since_(std::chrono::system_clock::now()),
       timer_(host.loop, [this] { host_.wake(id_); }) {
     link_->onChange([this] { host_.wake(id_); });
 }
@@ -68,6 +73,7 @@ void CallerSession::log(const std::string& text) {
 }
 
 void CallerSession::step(SteadyClock::time_point now) {
+    if (link_ && !link_->keys().empty()) lastKey_ = now;
     switch (stage_) {
         case Stage::Opening:
             if (link_->gone()) {
@@ -252,7 +258,7 @@ void CallerSession::startGame(int node, SteadyClock::time_point now) {
     log("caller " + who.account + (who.colour ? ", colour" : ", no colour"));
     auto door = std::make_unique<DoorProcess>(
         host_.options.door, host_.options.gameDirectory, host_.nodes.node(node),
-        dropFileFor(who, host_.options.minutes), host_.options.shared);
+        dropFileFor(who, host_.options.minutes), doorOptions(host_.options));
     if (!door->started()) {
         log("the game could not be started: " + door->error());
         link_->send("\r\nSorry, the game cannot be started right now.\r\n");
@@ -304,7 +310,7 @@ void CallerSession::close(const std::string& why, SteadyClock::time_point now) {
 void CallerSession::callerGone(const std::string& why, SteadyClock::time_point now) {
     if (outcome_.empty()) outcome_ = why;
     if (relay_) relay_->sendTo(nullptr);
-    link_->onChange(nullptr);
+    if (link_) link_->onChange(nullptr);
     link_.reset();
     if (!relay_ || relay_->ended()) {
         finish();
@@ -315,8 +321,54 @@ void CallerSession::callerGone(const std::string& why, SteadyClock::time_point n
     stage_ = Stage::Ending;
 }
 
-void CallerSession::stop(const std::string& why, SteadyClock::time_point now) {
-    if (stage_ != Stage::Ending && stage_ != Stage::Over) callerGone(why, now);
+void CallerSession::stop(const std::string& why, std::string_view goodbye,
+                         SteadyClock::time_point now) {
+    if (stage_ == Stage::Ending || stage_ == Stage::Over) return;
+    // A link still at its transport's handshake has no line to the caller yet to say it on.
+    if (stage_ != Stage::Opening && !link_->gone()) {
+        if (relay_) relay_->sendTo(nullptr);
+        link_->onChange(nullptr);
+        link_->send(goodbye);
+        link_->finish();
+        host_.farewells.add(std::move(link_), now + kGoingDownGrace);
+    }
+    callerGone(why, now);
+}
+
+void CallerSession::cutOff() {
+    if (relay_) relay_->door().kill();
+}
+
+CallerStatus CallerSession::status(SteadyClock::time_point now) const {
+    CallerStatus s;
+    s.peer = peer_;
+    s.transport = transport_;
+    s.since = since_;
+    s.idle = std::chrono::duration_cast<seconds>(now - lastKey_);
+    switch (stage_) {
+        case Stage::Opening:
+        case Stage::Login:
+            s.stage = CallerStatus::Stage::Login;
+            break;
+        case Stage::Waiting:
+            s.stage = CallerStatus::Stage::Waiting;
+            s.place = place_;
+            break;
+        case Stage::Playing:
+            s.stage = CallerStatus::Stage::Playing;
+            s.node = node_;
+            break;
+        case Stage::Ending:
+        case Stage::Over:
+            s.stage = CallerStatus::Stage::Leaving;
+            break;
+    }
+    if (login_ && login_->done()) {
+        s.account = account();
+    } else if (link_ && link_->account()) {
+        s.account = *link_->account();
+    }
+    return s;
 }
 
 void CallerSession::finish() {

@@ -11,6 +11,7 @@
 
 #include "host/caller_link.h"
 #include "host/caller_login.h"
+#include "host/control/who_report.h"
 #include "host/game/door_relay.h"
 #include "host/host_context.h"
 
@@ -32,8 +33,12 @@ class CallerSession {
     void step(SteadyClock::time_point now);
     // An answer of the password checks: true when it was this session's.
     bool takeAnswer(const PasswordChecks::Answer& answer, SteadyClock::time_point now);
-    // The host is stopping: the caller is let go and the game hung up.
-    void stop(const std::string& why, SteadyClock::time_point now);
+    // The host is stopping: the caller is told goodbye and let go, and the game hung up.
+    void stop(const std::string& why, std::string_view goodbye, SteadyClock::time_point now);
+    // The host ends at once: a game still running is killed.
+    void cutOff();
+    // Who the caller is and what the caller does, for `zarnhost who`.
+    CallerStatus status(SteadyClock::time_point now) const;
     // Everything is over: the door has ended and the link is closed or handed on.
     bool over() const { return stage_ == Stage::Over; }
     // Still at the login questions or in the waiting line.
@@ -73,7 +78,7 @@ class CallerSession {
     std::unique_ptr<CallerLink> link_;
     std::uint64_t id_;
     bool quiet_;
-    std::string address_, peer_;
+    std::string address_, peer_, transport_;
     Stage stage_ = Stage::Opening;
     std::optional<CallerLogin> login_;
     std::size_t place_ = 0;               // in the waiting line
@@ -81,7 +86,8 @@ class CallerSession {
     bool placeNoticed_ = false;           // the caller has been told it will go
     int node_ = 0;
     std::unique_ptr<DoorRelay> relay_;
-    SteadyClock::time_point connected_, deadline_;
+    SteadyClock::time_point connected_, deadline_, lastKey_;
+    std::chrono::system_clock::time_point since_;
     std::string outcome_;
     Timer timer_;
 };

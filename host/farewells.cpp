@@ -23,9 +23,8 @@ void Farewells::sweep(SteadyClock::time_point now) {
         next_.cancel();
         return;
     }
-    auto earliest = std::min_element(links_.begin(), links_.end(), [](auto& a, auto& b) {
-        return a.deadline < b.deadline;
-    });
+    auto earliest = std::min_element(links_.begin(), links_.end(),
+                                     [](auto& a, auto& b) { return a.deadline < b.deadline; });
     next_.at(earliest->deadline);
 }
 

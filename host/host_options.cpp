@@ -34,11 +34,14 @@ std::string usageText() {
     return "usage: zarnhost [--address ADDRESS] [--port PORT] [--ssh PORT] [--minutes MINUTES]\n"
            "                [--game DIRECTORY] [--door PROGRAM] [--no-register] [--contact TEXT]\n"
            "                [--accounts-per-address N] [--accounts-per-day N]\n"
-           "                [--shared [--callers N]]\n"
+           "                [--shared [--callers N] [--no-talk]]\n"
            "                [--web PORT [--web-cert FILE --web-key FILE] [--web-root DIRECTORY]\n"
            "                 [--web-proxy ADDRESS] [--web-host NAME]...]\n"
+           "                [--log FILE] [--stop-grace SECONDS] [--user NAME]\n"
            "       zarnhost account list [--game DIRECTORY]\n"
            "       zarnhost account add|remove|release|reset NAME [--game DIRECTORY]\n"
+           "       zarnhost account key add NAME FILE [--game DIRECTORY]\n"
+           "       zarnhost who|drain [--game DIRECTORY]\n"
            "Offers the game over telnet, ssh and a web page, to one caller at a time (or several\n"
            "with --shared), each with an account.\n"
            "  --address  address to listen on (default 127.0.0.1; 0.0.0.0 or :: for all)\n"
@@ -53,6 +56,7 @@ std::string usageText() {
            "  --accounts-per-day      new accounts from everywhere in 24 hours (default 20)\n"
            "  --shared   callers play the game together, each door started with --shared\n"
            "  --callers  callers who play at once in the shared game, 1-64 (default 8)\n"
+           "  --no-talk  captains in the shared game cannot send each other lines of talk\n"
            "  --web       also serves the web page on this TCP port (0 picks a free one)\n"
            "  --web-cert  TLS certificate chain (PEM): HTTPS, and plain HTTP redirects\n"
            "  --web-key   the certificate's private key (PEM)\n"
@@ -60,9 +64,16 @@ std::string usageText() {
            "  --web-proxy a reverse proxy's address: its X-Forwarded-For names the caller\n"
            "  --web-host  a host name the page is served under (again for each; default: the\n"
            "              address listened on, localhost and the certificate's names)\n"
+           "  --log         appends the log to FILE, opened again on SIGHUP (default: standard\n"
+           "                error)\n"
+           "  --stop-grace  seconds a stopped host gives its callers to go, 0-3600 (default 10)\n"
+           "  --user        started as root: runs as NAME once the ports are bound\n"
            "  account    lists the accounts; adds, removes or sets the password of the account "
            "NAME\n"
-           "             (\"First Last\"), or releases the name of a removed one\n";
+           "             (\"First Last\"), releases the name of a removed one, adds ssh keys to "
+           "it\n"
+           "  who        lists the callers of the host running on the game directory\n"
+           "  drain      has that host take no new callers and end when the last has left\n";
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
@@ -84,6 +95,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             o.shared = true;
             continue;
         }
+        if (arg == "--no-talk") {
+            o.talk = false;
+            continue;
+        }
         std::string* web = arg == "--web"         ? &o.web.port
                            : arg == "--web-cert"  ? &o.web.certificate
                            : arg == "--web-key"   ? &o.web.key
@@ -93,7 +108,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         if (!web && arg != "--web-host" && arg != "--address" && arg != "--port" &&
             arg != "--ssh" && arg != "--minutes" && arg != "--game" && arg != "--door" &&
             arg != "--accounts-per-address" && arg != "--accounts-per-day" && arg != "--callers" &&
-            arg != "--contact") {
+            arg != "--contact" && arg != "--log" && arg != "--stop-grace" && arg != "--user") {
             parsed.message = "zarnhost: unknown option " + arg + "\n" + usageText();
             return parsed;
         }
@@ -145,6 +160,21 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             }
             o.callers = *n;
             callersGiven = true;
+        } else if (arg == "--stop-grace") {
+            auto n = number(value, 0, kLongestStopGrace);
+            if (!n) {
+                parsed.message = "zarnhost: --stop-grace takes a number from 0 to " +
+                                 std::to_string(kLongestStopGrace) + "\n";
+                return parsed;
+            }
+            o.stopGrace = *n;
+        } else if ((arg == "--log" || arg == "--user") && value.empty()) {
+            parsed.message = "zarnhost: " + arg + " needs a value\n";
+            return parsed;
+        } else if (arg == "--log") {
+            o.logFile = value;
+        } else if (arg == "--user") {
+            o.user = value;
         } else if (arg == "--contact") {
             bool printable = std::all_of(value.begin(), value.end(),
                                          [](char c) { return c >= 0x20 && c <= 0x7E; });
@@ -165,6 +195,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             "zarnhost: --callers needs --shared (without it one caller plays at a time)\n";
         return parsed;
     }
+    if (!o.talk && !o.shared) {
+        parsed.message = "zarnhost: --no-talk needs --shared (only captains there talk)\n";
+        return parsed;
+    }
     if (o.web.certificate.empty() != o.web.key.empty()) {
         parsed.message = "zarnhost: --web-cert and --web-key go together\n";
         return parsed;
@@ -177,6 +211,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     }
     parsed.options = o;
     return parsed;
+}
+
+std::vector<std::string> doorOptions(const HostOptions& options) {
+    std::vector<std::string> out;
+    if (options.shared) out.push_back("--shared");
+    if (!options.talk) out.push_back("--no-talk");
+    return out;
 }
 
 }  // namespace vex::host

@@ -15,6 +15,10 @@ inline constexpr std::size_t kLongestContact = 200;
 // Callers who play at once in the shared game unless --callers says otherwise, and the most.
 inline constexpr int kDefaultCallers = 8;
 inline constexpr int kMostCallers = 64;
+// Seconds the host gives its callers to be told goodbye and their games to end when it is
+// stopped, unless --stop-grace says otherwise, and the most.
+inline constexpr int kDefaultStopGrace = 10;
+inline constexpr int kLongestStopGrace = 3600;
 // The web page and its WebSocket, served when a port is given: plain HTTP, or HTTPS with a
 // certificate and key (plain HTTP on the same port then only redirects).
 struct WebOptions {
@@ -43,7 +47,12 @@ struct HostOptions {
     // Without it one caller plays at a time.
     bool shared = false;
     int callers = kDefaultCallers;
+    // In the shared game: whether captains may send each other lines of talk (--no-talk).
+    bool talk = true;
     WebOptions web;
+    std::string logFile;  // empty: the log goes to standard error
+    int stopGrace = kDefaultStopGrace;
+    std::string user;  // started as root: the user to run as once the ports are bound
 };
 
 // The options, or the message that explains what is wrong (the usage text for --help).
@@ -54,6 +63,9 @@ struct ParsedOptions {
 };
 
 ParsedOptions parseOptions(const std::vector<std::string>& args);
+
+// The options each door is started with, before its drop file: --shared and --no-talk.
+std::vector<std::string> doorOptions(const HostOptions& options);
 
 std::string usageText();
 

@@ -16,7 +16,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include "common/file_names.h"
+#include "host/base/privileges.h"
+#include "host/control/who_report.h"
+#include "host/game/universe_check.h"
 #include "host/telnet/telnet_link.h"
 
 namespace vex::host {
@@ -36,6 +41,9 @@ constexpr char kTooManyFromAddress[] =
 constexpr char kTooManyAtLogin[] =
     "\r\nVexmoor: too many callers are logging in right now. Please try again in a few "
     "minutes.\r\n";
+// Every caller's last line when the host is stopped.
+constexpr char kGoingDown[] =
+    "\r\n\r\nVexmoor: the host is going down now. Please call again later.\r\n";
 
 std::optional<std::string> absolute(const std::string& path) {
     char buf[PATH_MAX];
@@ -55,9 +63,10 @@ std::string besideHost(const std::string& path) {
 
 }  // namespace
 
-HostServer::HostServer(HostOptions options, std::ostream& log)
+HostServer::HostServer(HostOptions options, std::ostream& log, LogFile* logFile)
     : options_(std::move(options)),
       log_(log),
+      logFile_(logFile),
       listener_(
           log_, loop_,
           [this](Accepted caller) {
@@ -71,7 +80,9 @@ HostServer::HostServer(HostOptions options, std::ostream& log)
       connections_(minutes(1), kConnectionLines),
       farewells_(loop_),
       signals_(loop_, [this](short) { readSignals(); }),
-      reports_(loop_, [this] { report(SteadyClock::now()); }) {
+      reports_(loop_, [this] { report(SteadyClock::now()); }),
+      stop_(seconds(options_.stopGrace)),
+      graceOver_(loop_, [] {}) {
     if (options_.door.empty()) options_.door = besideHost("zarn");
     if (options_.web.root.empty()) options_.web.root = besideHost("../share/vexmoor/web");
 }
@@ -81,6 +92,7 @@ HostServer::~HostServer() {
     // The web page's connections close on the loop's rounds, while everything the loop's
     // handlers may touch is still here.
     web_.reset();
+    control_.reset();
     signals_.stop();
     if (signalFd_ >= 0) ::close(signalFd_);
 }
@@ -96,6 +108,11 @@ bool HostServer::checkPaths() {
     }
     if (!problem.empty()) {
         log_.line("", "cannot open the game directory " + options_.gameDirectory + ": " + problem);
+        return false;
+    }
+    if (auto missing = universeProblem(*game)) {
+        log_.line("", "no universe in the game directory " + *game + " (" + *missing +
+                          "): make one there with zarninit first");
         return false;
     }
     // A relative door is found from where zarnhost was started, not from the game directory.
@@ -121,7 +138,7 @@ bool HostServer::checkPaths() {
 bool HostServer::watchSignals() {
     sigset_t mask;
     sigemptyset(&mask);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&mask, sig);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaddset(&mask, sig);
     if (sigprocmask(SIG_BLOCK, &mask, nullptr) != 0 ||
         (signalFd_ = signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC)) < 0) {
         log_.line("", std::string("cannot watch for signals: ") + std::strerror(errno));
@@ -142,6 +159,17 @@ bool HostServer::listen() {
         return false;
     }
     if (!checkPaths() || !watchSignals()) return false;
+    // The ports first, while the host may still be root (a low port, the web page's key), then
+    // the user it runs as, before anything of the game is read or made.
+    if (!listener_.open(options_.address, options_.port)) return false;
+    if (!options_.sshPort.empty() && !sshListener_.open(options_.address, options_.sshPort))
+        return false;
+    if (!options_.web.port.empty()) {
+        web_.emplace(loop_, options_.web, options_.gameDirectory + "/" + kScoreFile, log_,
+                     [this](std::unique_ptr<CallerLink> link) { admit(std::move(link)); });
+        if (!web_->open(options_.address)) return false;
+    }
+    if (!settleUser()) return false;
     std::string error;
     nodes_.emplace(options_.gameDirectory);
     accounts_.emplace(options_.gameDirectory);
@@ -156,19 +184,18 @@ bool HostServer::listen() {
                                      for (std::uint64_t id : slots_.line()) due_.push_back(id);
                                  }});
     answers_.watch(passwords_.fd(), POLLIN);
-    if (!listener_.open(options_.address, options_.port)) return false;
     if (!options_.sshPort.empty()) {
         ssh_.emplace();
         if (!ssh_->open(options_.gameDirectory, error)) {
             log_.line("", error);
             return false;
         }
-        if (!sshListener_.open(options_.address, options_.sshPort)) return false;
     }
-    if (!options_.web.port.empty()) {
-        web_.emplace(loop_, options_.web, options_.gameDirectory + "/SCORES.DAT", log_,
-                     [this](std::unique_ptr<CallerLink> link) { admit(std::move(link)); });
-        if (!web_->open(options_.address)) return false;
+    // After the node directories: the host has the game directory to itself by then.
+    control_.emplace(loop_, log_, [this](const std::string& command) { return answer(command); });
+    if (!control_->open(options_.gameDirectory, error)) {
+        log_.line("", error);
+        return false;
     }
     loop_.afterRound([this] { afterRound(); });
 
@@ -183,10 +210,42 @@ bool HostServer::listen() {
     return true;
 }
 
+bool HostServer::settleUser() {
+    keepCapabilitiesFromChildren();
+    if (options_.user.empty()) {
+        if (runningAsRoot())
+            log_.line("", "warning: running as root without --user, so the doors run as root too");
+        return true;
+    }
+    std::string error;
+    if (!becomeUser(options_.user, error)) {
+        log_.line("", error);
+        return false;
+    }
+    return checkPaths();
+}
+
 int HostServer::run() {
     loop_.run();
+    // Whoever is still there is cut off (a second stop, or the grace is over).
+    for (auto& [id, session] : sessions_) session->cutOff();
     checks_.report(SteadyClock::now(), true);
     return 0;
+}
+
+void HostServer::carryOut(const StopAction& action, SteadyClock::time_point now) {
+    if (action.closeListeners) {
+        listener_.close();
+        sshListener_.close();
+        if (web_) web_->close();
+    }
+    if (action.sayGoodbye) {
+        for (auto& [id, session] : sessions_) {
+            session->stop("the host was stopped", kGoingDown, now);
+            due_.push_back(id);
+        }
+        graceOver_.at(now + seconds(options_.stopGrace));
+    }
 }
 
 void HostServer::reportCollisions() {
@@ -203,16 +262,12 @@ void HostServer::reportCollisions() {
 
 void HostServer::afterRound() {
     auto now = SteadyClock::now();
-    // A signal's stop comes after the round, since a handler later in it may still use what
+    // A stop or a drain comes after the round, since a handler later in it may still use what
     // stopping closes.
-    if (stopping_ && listener_.isOpen()) {
-        listener_.close();
-        sshListener_.close();
-        if (web_) web_->close();
-        for (auto& [id, session] : sessions_) {
-            session->stop("the host was stopped", now);
-            due_.push_back(id);
-        }
+    carryOut(std::exchange(pending_, {}), now);
+    if (stop_.mode() == StopPolicy::Mode::Ended) {
+        loop_.stop();
+        return;
     }
     // Stepping a session can wake others (the waiting line moves), which are stepped in turn.
     while (!due_.empty()) {
@@ -232,17 +287,75 @@ void HostServer::afterRound() {
     } else {
         checksDue_.cancel();
     }
-    if (stopping_ && sessions_.empty() && farewells_.empty()) loop_.stop();
+    control_->sweep(now);
+    if (stop_.over(now, sessions_.empty() && farewells_.empty())) loop_.stop();
     if (!reports_.pending() && !reported()) reports_.at(now + kReportPeriod);
 }
 
 void HostServer::readSignals() {
     signalfd_siginfo info{};
     while (::read(signalFd_, &info, sizeof info) == sizeof info) {
-        if (stopping_) continue;
-        stopping_ = true;
-        log_.line("", "stopping on signal " + std::to_string(info.ssi_signo));
+        const std::string number = std::to_string(info.ssi_signo);
+        switch (meaningOf(static_cast<int>(info.ssi_signo))) {
+            case SignalMeaning::Stop:
+                log_.line("", stop_.mode() == StopPolicy::Mode::Stopping
+                                  ? "stopping at once on a second signal " + number
+                                  : "stopping on signal " + number);
+                pending_ = pending_ | stop_.stop(SteadyClock::now());
+                break;
+            case SignalMeaning::Drain:
+                if (stop_.mode() == StopPolicy::Mode::Serving)
+                    log_.line("", "draining on signal " + number +
+                                      ": no new callers, ending when the last has left");
+                pending_ = pending_ | stop_.drain();
+                break;
+            case SignalMeaning::ReopenLog:
+                reopenLog();
+                break;
+            case SignalMeaning::None:
+                break;
+        }
     }
+}
+
+void HostServer::reopenLog() {
+    if (!logFile_) {
+        log_.line("", "SIGHUP: the log goes to standard error, there is no log file to open again");
+        return;
+    }
+    std::string error;
+    if (logFile_->reopen(error)) {
+        log_.line("", "log file " + logFile_->path() + " opened again");
+    } else {
+        log_.line("", error);
+    }
+}
+
+std::string HostServer::answer(const std::string& command) {
+    const auto now = SteadyClock::now();
+    if (command == "who") {
+        std::vector<CallerStatus> callers;
+        for (const auto& [id, session] : sessions_) callers.push_back(session->status(now));
+        const char* doing = stop_.mode() == StopPolicy::Mode::Serving    ? "serving"
+                            : stop_.mode() == StopPolicy::Mode::Draining ? "draining"
+                                                                         : "stopping";
+        return whoReport(options_.gameDirectory, doing, callers);
+    }
+    if (command == "drain") {
+        if (stop_.mode() == StopPolicy::Mode::Serving)
+            log_.line("",
+                      "draining at the sysop's command: no new callers, ending when the "
+                      "last has left");
+        pending_ = pending_ | stop_.drain();
+        if (stop_.mode() != StopPolicy::Mode::Draining) return "The host is stopping already.\n";
+        if (sessions_.empty()) return "Draining: nobody is on, so the host ends now.\n";
+        return "Draining: no new callers; the host ends when " +
+               (sessions_.size() == 1 ? std::string("the caller on it has left")
+                                      : "the last of the " + std::to_string(sessions_.size()) +
+                                            " callers on it has left") +
+               ".\n";
+    }
+    return "zarnhost: unknown command " + command + "\n";
 }
 
 void HostServer::deliverAnswers() {

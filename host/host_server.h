@@ -14,10 +14,13 @@
 
 #include "host/base/event_loop.h"
 #include "host/base/listener.h"
+#include "host/base/log_file.h"
 #include "host/caller_session.h"
+#include "host/control/control_socket.h"
 #include "host/farewells.h"
 #include "host/host_context.h"
 #include "host/ssh/ssh_service.h"
+#include "host/stop_policy.h"
 #include "host/web/web_server.h"
 
 namespace vex::host {
@@ -31,20 +34,27 @@ class HostServer {
     static constexpr std::size_t kBeforeGame = 32;
     static constexpr std::size_t kKeptForNewAddresses = 8;
 
-    HostServer(HostOptions options, std::ostream& log);
+    // The log goes to log; with logFile (which log writes into), SIGHUP opens that file again.
+    HostServer(HostOptions options, std::ostream& log, LogFile* logFile = nullptr);
     ~HostServer();
     HostServer(const HostServer&) = delete;
     HostServer& operator=(const HostServer&) = delete;
 
-    // Checks the game directory and the game program (both made absolute), empties the node
-    // directories, reads the accounts, opens the listening sockets and the loop's own
-    // descriptors; false, with the reason logged, when something is wrong.
+    // Checks the game directory, its universe and the game program (both made absolute), opens
+    // the listening sockets, becomes the --user, empties the node directories, reads the
+    // accounts and opens the control socket and the loop's own descriptors; false, with the
+    // reason logged, when something is wrong.
     bool listen();
-    // Serves callers until SIGTERM, SIGINT or SIGHUP; ends any game first. The exit code.
+    // Serves callers until it is stopped (SIGTERM, SIGINT) or drained (SIGUSR1, `zarnhost
+    // drain`) and its callers have gone, or until a second stop or the stop's grace ends it at
+    // once. The exit code.
     int run();
 
   private:
     bool checkPaths();
+    // With --user, becomes that user and checks the paths again as it; as root without it,
+    // warns that the doors run as root.
+    bool settleUser();
     // Names the entries of the accounts file that the game would take for one name.
     void reportCollisions();
     bool watchSignals();
@@ -57,6 +67,11 @@ class HostServer {
     // Tells the caller message and lets it go.
     void turnAway(std::unique_ptr<CallerLink> link, const std::string& message);
     void readSignals();
+    // What a stop or a drain asks for, carried out after the round.
+    void carryOut(const StopAction& action, SteadyClock::time_point now);
+    void reopenLog();
+    // The answer to a command of the control socket.
+    std::string answer(const std::string& command);
     void deliverAnswers();
     // After each round: the stop, the sessions something happened to, the links being closed.
     void afterRound();
@@ -66,6 +81,7 @@ class HostServer {
     HostOptions options_;
     EventLoop loop_;
     HostLog log_;
+    LogFile* logFile_;
     Listener listener_;
     Listener sshListener_;
     std::optional<SshService> ssh_;
@@ -82,10 +98,13 @@ class HostServer {
     std::optional<AccountStore> accounts_;
     std::optional<HostContext> context_;
     std::uint64_t lastId_ = 0;
+    std::optional<ControlSocket> control_;
     int signalFd_ = -1;
     IoWatch signals_;
     Timer reports_;
-    bool stopping_ = false;
+    StopPolicy stop_;
+    StopAction pending_;
+    Timer graceOver_;  // wakes the loop when a stop's grace is over
     std::map<std::uint64_t, std::unique_ptr<CallerSession>> sessions_;  // by id
     std::vector<std::uint64_t> due_;  // sessions to step after this round
 };

@@ -9,6 +9,7 @@
 #include "door/data/daily_flags.h"
 #include "door/world/combat.h"
 #include "door/world/events.h"
+#include "door/world/news.h"
 #include "door/world/ranking.h"
 
 namespace vex {
@@ -139,8 +140,10 @@ After attackCommand(Door& door) {
     if (q.verdict() == Verdict::Void || refused(door, target)) return After::Prompt;
 
     door.print("\r\nAttacking " + target.alias);
+    const std::optional<PlayerRecord> before = r.readPlayer(target.player);
     const EncounterResult attack = encounter(door, 0, committed, target.player);
     if (!attack.ok) return After::LoopTop;
+    if (before) tellAttack(door, target.player, *before, door.here.ship.alias.text());
     if (std::optional<PlayerRecord> me = r.readPlayer(self)) {
         me->fighters = addCapped(subFloor(me->fighters, committed), attack.fightersLeft);
         r.write(self, *me);

@@ -1,5 +1,6 @@
 // The command loop: the sector view, the prompt, the dispatch of one key, quitting and the end.
 #include "common/text.h"
+#include "door/commands/captains.h"
 #include "door/commands/commands.h"
 #include "door/commands/login.h"
 #include "door/commands/question.h"
@@ -37,6 +38,12 @@ constexpr Command kCommands[] = {
     {'$', "$ - Buy a port and/or sector", buyCommand},
 };
 
+// The shared game's own keys, listed after S.
+constexpr Command kSharedCommands[] = {
+    {'T', kTalkHelp, talkCommand},
+    {'W', kWhoHelp, whoCommand},
+};
+
 constexpr uint8_t kEnter = 0x0D;
 
 After quitCommand(Door& door) {
@@ -50,7 +57,12 @@ After quitCommand(Door& door) {
 
 void showHelp(Door& door) {
     std::string list = col(10);
-    for (const Command& c : kCommands) list += std::string("\r\n") + c.help;
+    for (const Command& c : kCommands) {
+        list += std::string("\r\n") + c.help;
+        if (c.key != 'S' || !door.shared) continue;
+        for (const Command& s : kSharedCommands)
+            if (s.key != 'T' || door.talk) list += std::string("\r\n") + s.help;
+    }
     // A line break after the list sets the prompt apart from it.
     if (!door.print(list + "\r\n")) door.endSession(exitcode::kSession);
 }
@@ -63,6 +75,10 @@ After dispatch(Door& door, uint8_t key) {
     }
     for (const Command& c : kCommands)
         if (c.key == key) return c.handler(door);
+    if (door.shared) {
+        for (const Command& c : kSharedCommands)
+            if (c.key == key) return c.handler(door);
+    }
     door.printBadCommand();
     return After::Prompt;
 }

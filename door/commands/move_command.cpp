@@ -6,6 +6,7 @@
 #include "door/commands/sector_ownership.h"
 #include "door/world/combat.h"
 #include "door/world/events.h"
+#include "door/world/news.h"
 
 namespace vex {
 namespace {
@@ -41,15 +42,18 @@ After moveCommand(Door& door) {
         return After::LoopTop;
     }
 
+    const uint16_t from = door.caller.currentSector;
     here.ship.sector = destination;
     if (inIonStorm(door, destination)) here.ship.turns /= 2;
     if (!saveShip(door) || !reloadState(door)) door.endSession(exitcode::kMove);
+    tellMove(door, door.caller.ownPlayer, here.ship, from, destination);
 
     const HostileForces hostile = hostileForces(door);
     if (!hostile.any()) {
         payToll(door);
         return After::LoopTop;
     }
+    const SectorRecord before = here.sector;
     const EncounterResult fought =
         encounter(door, hostile.mines, hostile.fighters, door.caller.ownPlayer);
     // Only the forces that took part are left with what remains of them; owners stay. The sector
@@ -59,6 +63,9 @@ After moveCommand(Door& door) {
     if (hostile.mines != 0) sector->mines = fought.minesLeft;
     if (hostile.fighters != 0) sector->fighters = fought.fightersLeft;
     if (!door.records.write(door.caller.currentSector, *sector)) door.endSession(exitcode::kMove);
+    if (fought.ok)
+        tellForcesFought(door, door.caller.currentSector, before, hostile, fought,
+                         door.caller.ownPlayer);
     return After::LoopTop;
 }
 

@@ -4,6 +4,7 @@
 #include "door/commands/planets.h"
 #include "door/commands/question.h"
 #include "door/world/combat.h"
+#include "door/world/news.h"
 #include "door/world/ranking.h"
 
 namespace vex {
@@ -48,19 +49,25 @@ After landCommand(Door& door) {
     if (!key || *key != 'Y' || q.verdict() == Verdict::Void) return After::LoopTop;
 
     PlanetRecord planet = door.here.planet;
+    const PlanetRecord before = planet;
     if (!door.appendLog("Made an attacked on ", planet.name.text())) return After::LoopTop;
     EncounterResult fight = encounter(door, planet.mines, planet.fighters, me);
     if (!fight.ok) return After::LoopTop;
     planet.mines = fight.minesLeft;
     planet.fighters = fight.fightersLeft;
     // Defences left standing mean the invasion failed: the planet keeps what it had stored.
-    if (planet.mines != 0 || planet.fighters != 0) return After::LoopTop;
+    if (planet.mines != 0 || planet.fighters != 0) {
+        tellInvasion(door, before, false);
+        return After::LoopTop;
+    }
 
     planet.owner = me;
     planet.ore = planet.organics = planet.equipment = planet.credits = 0;
     if (!r.write(number, planet)) return After::LoopTop;
+    tellInvasion(door, before, true);
     if (!door.appendLog("Conquered the planet ", planet.name.text())) return After::LoopTop;
     winCheck(door);
+    if (door.world.winCount == 10) tellVictory(door, door.world.dominantPlayer);
     return planetMenu(door);
 }
 

@@ -2,6 +2,7 @@
 // prompt, offer, pause and yes/no of the commands and the login.
 #include "door/commands/question.h"
 
+#include "door/commands/captains.h"
 #include "door/commands/login.h"
 
 namespace vex {
@@ -14,6 +15,8 @@ bool Question::wait(const std::function<bool()>& read) {
     Door& door = door_;
     const bool inPlay = door.caller.ownPlayer != 0 && door.here.ship.sector != 0;
     door.releaseFiles();
+    // What the other captains do meanwhile is shown as it comes.
+    const NoticesWhileWaiting shown(door, inPlay, lostCode_);
     const bool answered = read();
     door.takeFiles(lostCode_, door.waitNotice);
     if (answered && door.shared && door.caller.ownPlayer != 0) {

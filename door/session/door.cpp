@@ -7,7 +7,11 @@
 namespace vex {
 
 Door::Door(Platform& p)
-    : platform(p), records(p.files()), journal(p.files()), log(p.files(), p.clock()) {
+    : platform(p),
+      records(p.files()),
+      journal(p.files()),
+      log(p.files(), p.clock()),
+      notices(p.files()) {
     records.useJournal(&journal);
 }
 
@@ -16,6 +20,8 @@ namespace {
 // The longest single wait for the files: the line and the clock are looked at between two.
 constexpr int kFilesWaitMs = 100;
 constexpr int kNoticeAfterMs = 1000;
+// How long a screen may have before the sync of the work behind it.
+constexpr int kScreenFirstMs = 1;
 
 }  // namespace
 
@@ -51,12 +57,19 @@ void Door::releaseFiles() {
     if (!shared) return;
     if (hasTerminal()) term().sendReady();
     finishWork();
+    // Once the work they tell of is in the files, by the one who has them.
+    if (filesHeld_) notices.publish(platform.gameLocks(), caller.ownPlayer);
     platform.gameLocks().releaseFiles();
     filesHeld_ = false;
 }
 
 bool Door::commitWork() {
-    return !journaling_ || journal.commit();
+    if (!journaling_) return true;
+    // The screen has just left. The sync that follows begins with work for the machine, which
+    // a caller's program on it (a BBS's relay, zarnhost) would wait for before it got the screen:
+    // a moment first for that, ended by a key the caller types meanwhile.
+    if (journal.writing()) platform.waitForInput(kScreenFirstMs);
+    return journal.commit();
 }
 
 bool Door::recoverFiles() {

@@ -14,6 +14,7 @@
 #include "door/data/record_store.h"
 #include "door/platform/platform.h"
 #include "door/session/door_session.h"
+#include "door/session/notices.h"
 #include "door/session/terminal.h"
 
 namespace vex {
@@ -48,6 +49,8 @@ struct CallerState {
     std::array<uint16_t, 10> newPlayerTemplate{};
     uint16_t lastPlayedBefore = 0;
     std::bitset<kSectorCount + 1> beenHere;  // index = sector number 1-200
+    // In the shared game: the lines of talk the caller sends, four a minute at most (seconds).
+    Pace talk{4, 60};
 };
 
 // The caller's ship, its sector and the sector's planet and port, as reloadState last read them
@@ -91,11 +94,16 @@ class Door {
     // Every write of the record files goes through it (see commitWork).
     Journal journal;
     EventLog log;
+    // In the shared game: what this session tells the captains on other nodes, and what comes
+    // for its own.
+    Notices notices;
     CallerState caller;
     Surroundings here;
     WorldState world;
     // Whether the session plays the shared game, where callers on several nodes play at once.
     bool shared = false;
+    // Whether captains may send each other lines of talk (the sysop may switch it off).
+    bool talk = true;
     // What a wait of more than a second for the files is announced with just now.
     std::string_view waitNotice = kEnterWaitText;
 
@@ -115,9 +123,9 @@ class Door {
     // does a journal left behind by a node that died (rolled back here, before anything reads
     // the files) that cannot be rolled back. Nothing happens outside the shared game.
     void takeFiles(int lostCode, std::string_view notice);
-    // In the shared game: finishes the session's work on the files (finishWork) and lets the
-    // other nodes at them (while the caller thinks). Call it just before a key wait: what the
-    // screen has collected is sent first.
+    // In the shared game: finishes the session's work on the files (finishWork), posts the
+    // notices that work told, and lets the other nodes at the files (while the caller thinks).
+    // Call it just before a key wait: what the screen has collected is sent first.
     void releaseFiles();
 
     // Ends the transaction: every stretch of game work between two waits for the caller is

@@ -4,6 +4,7 @@
 namespace vex {
 
 void onTick(DoorSession& s) {
+    s.ticks.fetch_add(1);
     uint8_t tick = static_cast<uint8_t>(s.tickInSecond.load() + 1);
     if (tick < s.ticksPerSecond) {
         s.tickInSecond.store(tick);

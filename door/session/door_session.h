@@ -17,6 +17,7 @@ struct DoorSession {
     std::atomic<uint16_t> minutesLeft{0};
     std::atomic<uint16_t> idleSeconds{0};
     uint8_t ticksPerSecond = 18;
+    std::atomic<uint32_t> ticks{0};  // every tick of the run
     std::atomic<uint8_t> tickInSecond{0};
     std::atomic<uint8_t> secondInMinute{0};
     std::string callerName;  // "first last", at most 35 characters

@@ -107,6 +107,8 @@ void startDoor(Door& door, const DoorOptions& options) {
     if (door.shared) {
         door.takeFiles(exitcode::kLogin, door.waitNotice);
         if (!openDataFiles(door)) door.endSession(exitcode::kStartup);
+        door.talk = options.talk;
+        door.notices.start();
     }
 }
 
@@ -116,6 +118,8 @@ DoorOptions doorOptions(std::span<const std::string_view> arguments) {
     for (std::string_view a : arguments) {
         if (a == "--shared") {
             options.shared = true;
+        } else if (a == "--no-talk") {
+            options.talk = false;
         } else if (a == "--help" || a == "-h") {
             options.help = true;
         } else if (!dropFileNamed) {

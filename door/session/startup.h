@@ -15,6 +15,8 @@ struct DoorOptions {
     std::string dropFile;
     // The shared game: callers on several nodes play at once, one command at a time.
     bool shared = false;
+    // In the shared game: whether captains may send each other lines of talk.
+    bool talk = true;
     // Only the usage is asked for, which is for the sysop and goes to standard error, never to
     // the caller's line.
     bool help = false;
@@ -23,17 +25,18 @@ struct DoorOptions {
     bool journal = true;
 };
 
-// The program's arguments (without its name): "--help" (or "-h") anywhere, "--shared" anywhere,
-// and the first other one as the drop file; any further ones are not used.
+// The program's arguments (without its name): "--help" (or "-h"), "--shared" and "--no-talk"
+// anywhere, and the first other one as the drop file; any further ones are not used.
 DoorOptions doorOptions(std::span<const std::string_view> arguments);
 
 inline constexpr char kDoorUsage[] =
-    "usage: zarn [--shared] [DROPFILE | DIRECTORY]\n"
+    "usage: zarn [--shared [--no-talk]] [DROPFILE | DIRECTORY]\n"
     "The game, started by the BBS once per caller in the game directory, with the caller's line\n"
     "on standard input and output. DROPFILE is the caller's DORINFO1.DEF, DORINFOn.DEF or\n"
     "DOOR32.SYS, or DIRECTORY the folder that holds it; without either, the game directory's.\n"
-    "  --shared  callers on several nodes play at once (every node's door must have it)\n"
-    "  --help    show this and exit\n";
+    "  --shared   callers on several nodes play at once (every node's door must have it)\n"
+    "  --no-talk  captains cannot send each other lines of talk in the shared game\n"
+    "  --help     show this and exit\n";
 
 // Ends its line, so that whatever the BBS shows next starts on a line of its own.
 inline constexpr char kGameBusyText[] =

@@ -7,6 +7,8 @@ namespace vex {
 namespace {
 
 constexpr std::size_t kFlushAt = 16384;
+// Longer lines than any the game shows are kept only this far.
+constexpr std::size_t kLineKept = 1024;
 constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 bool isControlByte(uint8_t b) {
@@ -35,6 +37,16 @@ Terminal::Terminal(DoorSession& session, Platform& platform, CallerLine* line,
 void Terminal::emit(uint8_t b) {
     if (line_) lineOut_.push_back(b);
     if (console_) consoleOut_.push_back(b);
+    note(b);
+}
+
+void Terminal::note(uint8_t b) {
+    if (b == '\r' || b == '\n') {
+        shownLine_.clear();
+        lineColour_ = colour_;
+    } else if (shownLine_.size() < kLineKept) {
+        shownLine_.push_back(static_cast<char>(b));
+    }
 }
 
 void Terminal::echo(std::string_view bytes) {
@@ -122,7 +134,30 @@ bool Terminal::printText(std::string_view message) {
 }
 
 void Terminal::setColour(unsigned n) {
-    if (session_.ansi) echo(colourSequence(n));
+    if (!session_.ansi) return;
+    const bool lineStart = shownLine_.empty();
+    echo(colourSequence(n));
+    colour_ = n;
+    // A colour chosen before anything is shown on the line is the colour the line begins with.
+    if (lineStart) {
+        shownLine_.clear();
+        lineColour_ = n;
+    }
+}
+
+void Terminal::interject(std::string_view lines, bool lineAgain) {
+    const std::string line = shownLine_;
+    const std::optional<unsigned> colour = lineColour_;
+    printText("\r\n");
+    if (!lines.empty()) {
+        printText(lines);
+        if (lineAgain) printText("\r\n");
+    }
+    if (lineAgain) {
+        if (colour) setColour(*colour);
+        printText(line);
+    }
+    flush();
 }
 
 bool Terminal::newLine() {
@@ -146,6 +181,10 @@ std::optional<uint8_t> Terminal::readRawKey() {
         }
         if (session_.idleSeconds.load() >= kIdleLimitSeconds) return std::nullopt;
         if (console_ && console_->keyWaiting()) return console_->readKey();
+        if (look_ && session_.ticks.load() != lookedAt_) {
+            lookedAt_ = session_.ticks.load();
+            look_();
+        }
         platform_.waitForInput(waitMs);
     }
 }
@@ -175,6 +214,9 @@ std::optional<std::string> Terminal::readLine() {
             if (!line.empty()) {
                 line.pop_back();
                 echo("\b \b");
+                // The line as it stands now, for interject: without the character or its erasure.
+                if (shownLine_.size() >= 4 && shownLine_.ends_with("\b \b"))
+                    shownLine_.resize(shownLine_.size() - 4);
             }
         } else if (k == 0x0D) {
             echo("\r\n");

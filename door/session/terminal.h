@@ -54,12 +54,20 @@ class Terminal {
     // Called at every key wait once the screen has been sent, before the wait: the game's work
     // until then is settled. When it fails, so does the key read.
     void beforeKeyWait(std::function<bool()> settle) { settle_ = std::move(settle); }
+    // Called while a key is awaited, at most once a tick (none: nothing is looked at): whatever
+    // the caller is to be shown meanwhile, through interject.
+    void whileWaiting(std::function<void()> look) { look_ = std::move(look); }
+    // Shows `lines` (a message string; lines apart by CR LF) below the line the caller is at, and
+    // then, with `lineAgain`, that line again as it stood: the prompt or question in its colours
+    // and what the caller has typed of his answer. Sent at once.
+    void interject(std::string_view lines, bool lineAgain = true);
 
   private:
     bool send(std::span<const uint8_t> bytes);
     int tickMilliseconds() const;
     void emit(uint8_t b);
     void echo(std::string_view bytes);
+    void note(uint8_t b);
     bool lineUp();
 
     DoorSession& session_;
@@ -70,6 +78,13 @@ class Terminal {
     std::vector<uint8_t> consoleOut_;
     bool lost_ = false;
     std::function<bool()> settle_;
+    std::function<void()> look_;
+    uint32_t lookedAt_ = 0;  // the tick of the last look
+    // The screen's line since its last line break, colour sequences included, and the colour in
+    // effect where it began (none before the first): what interject shows again.
+    std::string shownLine_;
+    std::optional<unsigned> lineColour_;
+    std::optional<unsigned> colour_;
 };
 
 }  // namespace vex

@@ -7,6 +7,7 @@
 
 #include "door/data/daily_flags.h"
 #include "door/world/factions.h"
+#include "door/world/news.h"
 
 namespace vex {
 namespace {
@@ -63,14 +64,17 @@ void moverAttack(Door& door, uint16_t attacker, PlayerRecord& a, uint16_t sector
     const std::string alias = a.alias.text();
 
     uint16_t victim = 0;
+    PlayerRecord before;
     for (uint32_t n = kFirstShip; victim == 0; ++n) {
         if (n > 0xFFFF) return;
         if (n == attacker) continue;
         const std::optional<PlayerRecord> ship = r.readPlayer(static_cast<uint16_t>(n));
         if (!ship) return;
         if (moverMayAttack(*ship, sector, a.ore) &&
-            (door.flagsOf(static_cast<uint16_t>(n)) & kFlagBribe) == 0)
+            (door.flagsOf(static_cast<uint16_t>(n)) & kFlagBribe) == 0) {
             victim = static_cast<uint16_t>(n);
+            before = *ship;
+        }
     }
 
     if (victim == door.caller.ownPlayer) {
@@ -78,6 +82,7 @@ void moverAttack(Door& door, uint16_t attacker, PlayerRecord& a, uint16_t sector
         door.print("\r\n" + alias + " is attacking you!\r\n");
     }
     const EncounterResult fight = encounter(door, 0, a.fighters, victim);
+    if (fight.ok) tellAttack(door, victim, before, alias);
     std::optional<PlayerRecord> after = r.readPlayer(attacker);
     if (!after) return;
     after->fighters = fight.fightersLeft;
@@ -105,6 +110,7 @@ void moverStep(Door& door, uint16_t n, PlayerRecord mover) {
     mover.turns = from;
     mover.sector = to;
     if (!r.write(n, mover)) return;
+    tellMove(door, n, mover, from, to);
     std::optional<SectorRecord> arrived = r.readSector(to);
     if (!arrived) return;
 
@@ -113,6 +119,7 @@ void moverStep(Door& door, uint16_t n, PlayerRecord mover) {
         // A mover that has fought attacks nobody in this step.
         const EncounterResult fight = encounter(door, hostile.mines, hostile.fighters, n);
         storeSurvivors(door, to, hostile, fight);
+        if (fight.ok) tellForcesFought(door, to, *arrived, hostile, fight, n);
         reloadState(door);
         return;
     }

@@ -33,8 +33,11 @@ struct Account {
     bool reserved() const { return hash.empty(); }
 };
 
-// The most login addresses remembered per account.
+// The most login addresses remembered per account, and ssh keys.
 inline constexpr std::size_t kRecentAddresses = 4;
+inline constexpr std::size_t kMostKeys = 8;
+// The most characters of an ssh key's line (an RSA key of 8192 bits takes about 1400).
+inline constexpr std::size_t kLongestKeyLine = 2048;
 
 // The file's line for an entry: "name TAB hash TAB created TAB address TAB last login TAB
 // recent addresses TAB keys", the lists separated by commas, a reserved name's hash as "-".

@@ -1,11 +1,15 @@
-// The sysop's command for the accounts, run on the machine itself: zarnhost account list, and
-// add, remove, release and reset NAME (a new password typed twice, not echoed on a terminal).
+// The sysop's command for the accounts, run on the machine itself: zarnhost account list, add,
+// remove, release and reset NAME (a new password typed twice, not echoed on a terminal), and
+// key add NAME FILE.
 #include "host/accounts/account_command.h"
 
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -13,13 +17,15 @@
 #include "host/accounts/caller_details.h"
 #include "host/accounts/login_dialog.h"
 #include "host/accounts/password_hash.h"
+#include "host/accounts/public_key.h"
 
 namespace vex::host {
 namespace {
 
 constexpr char kUsage[] =
     "usage: zarnhost account list [--game DIRECTORY]\n"
-    "       zarnhost account add|remove|release|reset NAME [--game DIRECTORY]\n";
+    "       zarnhost account add|remove|release|reset NAME [--game DIRECTORY]\n"
+    "       zarnhost account key add NAME FILE [--game DIRECTORY]\n";
 
 // Reads one line with the terminal's echo off when in is std::cin on a terminal.
 std::optional<std::string> readSecret(std::istream& in, std::ostream& out, const char* prompt) {
@@ -81,26 +87,78 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
-// Names, when made and from where, and last login, one account a line.
+// Names, when made and from where, last login and keys, one account a line.
 int list(const AccountStore& store, std::ostream& out) {
     if (store.accounts().empty()) {
         out << "zarnhost: no accounts\n";
         return 0;
     }
     out << padded("NAME", kNameLimit + 2) << padded("MADE", 18) << padded("LAST LOGIN", 18)
-        << "FROM\n";
+        << "KEYS  FROM\n";
     for (const Account& a : store.accounts()) {
         out << padded(a.name, kNameLimit + 2);
         if (a.reserved()) {
-            out << padded("-", 18) << padded(when(a.lastLogin), 18) << "reserved since "
-                << when(a.created) << ", its account removed";
+            out << padded("-", 18) << padded(when(a.lastLogin), 18) << padded("-", 6)
+                << "reserved since " << when(a.created) << ", its account removed";
         } else {
-            out << padded(when(a.created), 18) << padded(when(a.lastLogin), 18) << a.address;
+            out << padded(when(a.created), 18) << padded(when(a.lastLogin), 18)
+                << padded(std::to_string(a.keys.size()), 6) << a.address;
         }
         std::vector<const Account*> same = store.named(a.name);
         if (same.size() > 1) out << "; the game takes it for the same name as another here";
         out << "\n";
     }
+    return 0;
+}
+
+// The ssh keys of a key file, one a line as in authorized_keys (blank lines and # comments
+// aside); nullopt, with the reason told, when a line holds no key the host takes.
+std::optional<std::vector<std::string>> keysIn(const std::string& file, std::ostream& err) {
+    std::ifstream in(file);
+    if (!in) {
+        err << "zarnhost: cannot read " << file << ": " << std::strerror(errno) << "\n";
+        return std::nullopt;
+    }
+    std::vector<std::string> keys;
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string text = trimmed(line);
+        if (text.empty() || text[0] == '#') continue;
+        std::string why;
+        auto key = readPublicKey(text, why);
+        if (!key) {
+            err << "zarnhost: " << file << " line " << number << ": " << why << "\n";
+            return std::nullopt;
+        }
+        keys.push_back(*key);
+    }
+    if (keys.empty()) err << "zarnhost: " << file << " holds no ssh public key\n";
+    if (keys.empty()) return std::nullopt;
+    return keys;
+}
+
+int addKeys(AccountStore& store, const std::string& name, const std::string& file,
+            std::ostream& out, std::ostream& err) {
+    std::string error;
+    const Account* account = store.pick(name, error);
+    if (account && account->reserved()) error = "there is no account for " + name;
+    if (!account || account->reserved()) {
+        err << "zarnhost: " << error << "\n";
+        return 1;
+    }
+    const std::string stored = account->name;
+    auto keys = keysIn(file, err);
+    if (!keys) return 1;
+    for (const std::string& key : *keys) {
+        if (!store.addKey(stored, key, error)) {
+            err << "zarnhost: " << error << "\n";
+            return 1;
+        }
+    }
+    out << "zarnhost: added " << keys->size() << " ssh key" << (keys->size() == 1 ? "" : "s")
+        << " to the account " << stored << "\n";
     return 0;
 }
 
@@ -120,11 +178,12 @@ int accountCommand(const std::vector<std::string>& args, std::istream& in, std::
     const std::string action = words.empty() ? "" : words[0];
     const bool named =
         action == "add" || action == "remove" || action == "release" || action == "reset";
-    if (!(action == "list" && words.size() == 1) && !(named && words.size() == 2)) {
+    if (!(action == "list" && words.size() == 1) && !(named && words.size() == 2) &&
+        !(action == "key" && words.size() == 4 && words[1] == "add")) {
         err << kUsage;
         return 2;
     }
-    std::string name = canonicalName(words.size() > 1 ? words[1] : "");
+    std::string name = canonicalName(words.size() > 1 ? words[action == "key" ? 2 : 1] : "");
     if (action == "add") {
         std::size_t blank = name.find(' ');
         std::string first = name.substr(0, blank);
@@ -144,6 +203,7 @@ int accountCommand(const std::vector<std::string>& args, std::istream& in, std::
         return 1;
     }
     if (action == "list") return list(store, out);
+    if (action == "key") return addKeys(store, words[2], words[3], out, err);
     std::string done;
     if (action == "remove" || action == "release") {
         const Account* entry = store.pick(name, error);
@@ -171,6 +231,7 @@ int accountCommand(const std::vector<std::string>& args, std::istream& in, std::
             return 1;
         }
         const std::string stored = account ? account->name : name;
+        const std::size_t keys = account ? account->keys.size() : 0;
         auto hash = newHash(in, out, err);
         if (!hash) return 1;
         bool ok = action == "add" ? store.add({stored, *hash, std::time(nullptr), "-"}, true, error)
@@ -182,6 +243,9 @@ int accountCommand(const std::vector<std::string>& args, std::istream& in, std::
         done = action == "add" ? "added the account " + stored +
                                      (reserved ? " (its reserved name taken back)" : "")
                                : "set a new password for " + stored;
+        if (keys > 0)
+            done +=
+                " and took away its " + std::to_string(keys) + " ssh key" + (keys == 1 ? "" : "s");
     }
     out << "zarnhost: " << done << "\n";
     return 0;

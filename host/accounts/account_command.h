@@ -1,5 +1,6 @@
-// The sysop's command for the accounts, run on the machine itself: zarnhost account list, and
-// add, remove, release and reset NAME (a new password typed twice, not echoed on a terminal).
+// The sysop's command for the accounts, run on the machine itself: zarnhost account list, add,
+// remove, release and reset NAME (a new password typed twice, not echoed on a terminal), and
+// key add NAME FILE.
 #pragma once
 
 #include <istream>

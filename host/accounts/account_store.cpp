@@ -290,4 +290,22 @@ bool AccountStore::recordLogin(std::string_view name, const std::string& address
         error);
 }
 
+bool AccountStore::addKey(std::string_view name, const std::string& key, std::string& error) {
+    return editAccount(
+        name,
+        [&](Account& a, std::string& why) {
+            if (std::find(a.keys.begin(), a.keys.end(), key) != a.keys.end()) {
+                why = "the account " + a.name + " has this key already";
+            } else if (a.keys.size() >= kMostKeys) {
+                why = "the account " + a.name + " has " + std::to_string(kMostKeys) +
+                      " keys, the most it may have";
+            } else {
+                a.keys.push_back(key);
+                return true;
+            }
+            return false;
+        },
+        error);
+}
+
 }  // namespace vex::host

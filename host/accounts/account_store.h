@@ -59,6 +59,9 @@ class AccountStore {
     // A login to the account from address at time now: the last login and the latest addresses.
     bool recordLogin(std::string_view name, const std::string& address, std::int64_t now,
                      std::string& error);
+    // addKey: an ssh public key ("type base64") for the account; refused when it has it already
+    // or has kMostKeys.
+    bool addKey(std::string_view name, const std::string& key, std::string& error);
 
     // The entry that name picks for a change (see above); nullptr, with the reason, when none.
     const Account* pick(std::string_view name, std::string& why) const;

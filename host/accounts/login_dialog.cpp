@@ -1,12 +1,13 @@
 // The host's questions before the game: first and last name, then the account's password, or
 // a new account's password typed twice; then colour, where the caller may first change the
-// password. The host echoes and edits the caller's typing (a password is not
+// password or add an ssh key. The host echoes and edits the caller's typing (a password is not
 // echoed). What only the host can answer (is there such an account, is this its password, may
 // an account be made, may it play now) the dialog asks and waits for.
 #include "host/accounts/login_dialog.h"
 
 #include <utility>
 
+#include "host/accounts/account.h"
 #include "host/accounts/password_hash.h"
 
 namespace vex::host {
@@ -34,6 +35,8 @@ std::string LoginDialog::prompt() const {
             return "Do you want colour (Y/N)? ";
         case Stage::OldPassword:
             return "Old password: ";
+        case Stage::Key:
+            return "Key: ";
         default:
             return "";
     }
@@ -42,6 +45,11 @@ std::string LoginDialog::prompt() const {
 bool LoginDialog::secret() const {
     return stage_ == Stage::Password || stage_ == Stage::NewPassword ||
            stage_ == Stage::RepeatPassword || stage_ == Stage::OldPassword;
+}
+
+std::size_t LoginDialog::longest() const {
+    if (secret()) return kLongestPassword;
+    return stage_ == Stage::Key ? kLongestKeyLine : kNameLimit;
 }
 
 std::string LoginDialog::start() {
@@ -55,7 +63,8 @@ std::string LoginDialog::startAuthenticated(const std::string& account) {
 
 std::string LoginDialog::choices() {
     stage_ = Stage::Colour;
-    return "To change your password, press P.\r\n" + prompt();
+    return std::string("To change your password, press P") +
+           (offerKeys_ ? "; to add an SSH key, press K.\r\n" : ".\r\n") + prompt();
 }
 
 std::string LoginDialog::wrong() {
@@ -89,8 +98,7 @@ std::string LoginDialog::feed(std::string_view keys) {
                 line_.pop_back();
                 if (!secret()) out += "\b \b";
             }
-        } else if (c >= 0x20 && c <= 0x7E &&
-                   line_.size() < (secret() ? kLongestPassword : kNameLimit)) {
+        } else if (c >= 0x20 && c <= 0x7E && line_.size() < longest()) {
             line_.push_back(c);
             if (!secret()) out.push_back(c);
         }
@@ -103,6 +111,12 @@ std::string LoginDialog::colourKey(char c) {
     if (key == 'P') {
         stage_ = Stage::OldPassword;
         return "P\r\n" + prompt();
+    }
+    if (key == 'K' && offerKeys_) {
+        stage_ = Stage::Key;
+        return "K\r\nPaste the line of your public key's .pub file (ssh-ed25519 AAAA...), then "
+               "press Enter.\r\n" +
+               prompt();
     }
     details_.colour = key == 'Y';
     stage_ = Stage::Done;
@@ -126,6 +140,10 @@ std::string LoginDialog::lineEnded() {
             return out + ask(Question::Verify);
         case Stage::NewPassword:
             return out + newPasswordGiven();
+        case Stage::Key:
+            if (line_.empty()) return out + choices();
+            key_ = std::exchange(line_, "");
+            return out + ask(Question::AddKey);
         default:  // Stage::RepeatPassword
             if (line_ != chosen_) {
                 wipe(line_);
@@ -247,6 +265,13 @@ std::string LoginDialog::answerChange(const std::optional<std::string>& problem)
     changing_ = false;
     wipe(password_);
     return resume((problem ? *problem : "Your password has been changed.") + "\r\n" + choices());
+}
+
+std::string LoginDialog::answerAddKey(const std::optional<std::string>& problem) {
+    question_ = Question::None;
+    key_.clear();
+    return resume((problem ? *problem : "The key has been added: ssh takes it for your account.") +
+                  "\r\n" + choices());
 }
 
 }  // namespace vex::host

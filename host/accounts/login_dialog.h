@@ -1,6 +1,6 @@
 // The host's questions before the game: first and last name, then the account's password, or
 // a new account's password typed twice; then colour, where the caller may first change the
-// password. The host echoes and edits the caller's typing (a password is not
+// password or add an ssh key. The host echoes and edits the caller's typing (a password is not
 // echoed). What only the host can answer (is there such an account, is this its password, may
 // an account be made, may it play now) the dialog asks and waits for.
 #pragma once
@@ -28,11 +28,13 @@ class LoginDialog {
         Register,  // answerRegister: make account name() with password()
         Enter,     // answerEnter: account name() has logged in; may it go on?
         Change,    // answerChange: give account name() the new password()
+        AddKey,    // answerAddKey: add the ssh key line key() to account name()
     };
 
     // contact: the sysop's line for a caller who has lost his password (empty: none), shown
-    // with every wrong password.
-    explicit LoginDialog(std::string contact = "") : contact_(std::move(contact)) {}
+    // with every wrong password; offerKeys: the host takes ssh keys, so K adds one.
+    explicit LoginDialog(std::string contact = "", bool offerKeys = false)
+        : contact_(std::move(contact)), offerKeys_(offerKeys) {}
 
     // The greeting and the first question.
     std::string start();
@@ -48,6 +50,7 @@ class LoginDialog {
     // The name typed, in the canonical form; the account's own spelling once it has been found.
     const std::string& name() const { return name_; }
     const std::string& password() const { return password_; }
+    const std::string& key() const { return key_; }
 
     // account: the account's name as stored, nullopt when there is none; noAccount: why the
     // name cannot be used without an account (nullopt: an account may be made for it).
@@ -58,8 +61,9 @@ class LoginDialog {
     std::string answerRegister(const std::optional<std::string>& problem);
     // refusal: why the account cannot play now, the caller's last words; nullopt: it goes on.
     std::string answerEnter(const std::optional<std::string>& refusal);
-    // problem: why the password was not changed; nullopt when it was.
+    // problem: why the password or key was not changed; nullopt when it was.
     std::string answerChange(const std::optional<std::string>& problem);
+    std::string answerAddKey(const std::optional<std::string>& problem);
 
     bool done() const { return stage_ == Stage::Done; }
     // The caller gave unusable names, or wrong passwords, too often, or may not play now.
@@ -80,6 +84,7 @@ class LoginDialog {
         Waiting,
         Colour,
         OldPassword,
+        Key,
         Done,
         Refused
     };
@@ -93,13 +98,15 @@ class LoginDialog {
     std::string wrong();
     std::string resume(std::string out);
     std::string prompt() const;
+    std::size_t longest() const;
     bool secret() const;
 
     std::string contact_;
+    bool offerKeys_;
     Stage stage_ = Stage::FirstName;
     Question question_ = Question::None;
     std::string line_;
-    std::string first_, name_, password_, chosen_;
+    std::string first_, name_, password_, chosen_, key_;
     bool afterCr_ = false;
     bool changing_ = false;  // the new password replaces the account's (not a new account's)
     bool loggedIn_ = false;

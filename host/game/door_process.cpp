@@ -25,7 +25,6 @@ namespace vex::host {
 namespace {
 
 constexpr char kDropName[] = "DORINFO1.DEF";
-constexpr char kSharedOption[] = "--shared";
 
 // In the child, between fork and exec: only async-signal-safe calls. The door gets every
 // signal at its default and none blocked, whatever the host inherited, the terminal as its
@@ -66,7 +65,7 @@ void signalDoor(pid_t pid, int sig) {
 
 DoorProcess::DoorProcess(const std::string& program, const std::string& gameDirectory,
                          const std::string& nodeDirectory, const std::string& dropFile,
-                         bool shared) {
+                         const std::vector<std::string>& options) {
     dropPath_ = nodeDirectory + "/" + kDropName;
     ::unlink(dropPath_.c_str());
     int fd = ::open(dropPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -99,7 +98,7 @@ DoorProcess::DoorProcess(const std::string& program, const std::string& gameDire
 
     // Made before the fork: the child may not allocate.
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    if (shared) argv.push_back(const_cast<char*>(kSharedOption));
+    for (const std::string& o : options) argv.push_back(const_cast<char*>(o.c_str()));
     argv.push_back(dropPath_.data());
     argv.push_back(nullptr);
     pid_t parent = getpid();

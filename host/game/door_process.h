@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/base/event_loop.h"
 
@@ -17,10 +18,11 @@ namespace vex::host {
 class DoorProcess {
   public:
     // Writes the drop file into nodeDirectory and starts program (an absolute path) in
-    // gameDirectory with the drop file's path as its argument, after --shared for a node of the
-    // shared game. started() tells whether it runs; error() why not.
+    // gameDirectory with the drop file's path as its argument, after `options` (--shared for a
+    // node of the shared game). started() tells whether it runs; error() why not.
     DoorProcess(const std::string& program, const std::string& gameDirectory,
-                const std::string& nodeDirectory, const std::string& dropFile, bool shared);
+                const std::string& nodeDirectory, const std::string& dropFile,
+                const std::vector<std::string>& options);
     // Removes the drop file; a door that has not ended yet is killed and left to the kernel
     // (a session lets its door go only once it has ended, so only a host that ends does that).
     ~DoorProcess();

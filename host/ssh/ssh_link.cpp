@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "host/accounts/login_dialog.h"
 #include "host/accounts/password_hash.h"
+#include "host/accounts/public_key.h"
 #include "host/ssh/ssh_names.h"
 
 namespace vex::host {
@@ -39,14 +41,26 @@ std::string oneLine(const std::string& text) {
 
 // libssh's password callback must answer at once, and the slow hash takes longer than the loop
 // may wait: the request's message is the one way to answer later. libssh marks the message's
-// password call deprecated in favour of that callback, but keeps it.
-std::string passwordOf(ssh_message message) {
+// password and public key calls deprecated in favour of its callbacks, but keeps them; the
+// host takes every request before the login from its queue, the public keys with the passwords.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+std::string passwordOf(ssh_message message) {
     const char* password = ssh_message_auth_password(message);
-#pragma GCC diagnostic pop
     return password ? password : "";
 }
+
+// The key a public key request offers, in the form the accounts keep, and whether the client
+// has signed with it (libssh has checked the signature then): empty for no key.
+std::pair<std::string, bool> publicKeyOf(ssh_message message) {
+    std::string key = publicKeyText(ssh_message_auth_pubkey(message));
+    return {key, ssh_message_auth_publickey_state(message) == SSH_PUBLICKEY_STATE_VALID};
+}
+#pragma GCC diagnostic pop
+
+// Public keys one connection may offer before it is let go: a client offers the keys it has
+// one by one, and none of them is a guess at a secret.
+constexpr int kKeyTries = 16;
 
 }  // namespace
 
@@ -78,7 +92,7 @@ SshLink::SshLink(HostContext& host, ssh_bind bind, Accepted caller)
     // Until the caller has logged in, neither server nor message callbacks: with them, libssh
     // answers at once any request they leave, and without them every request waits in its queue
     // (ssh_message_get) until the host answers it, a password once the worker has checked it.
-    ssh_set_auth_methods(session_, SSH_AUTH_METHOD_PASSWORD);
+    ssh_set_auth_methods(session_, SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_PUBLICKEY);
     onSocket();
 }
 
@@ -170,8 +184,38 @@ void SshLink::request(ssh_message message) {
             return;
         }
     }
+    if (login && subtype == SSH_AUTH_METHOD_PUBLICKEY) {
+        const char* name = ssh_message_auth_user(message);
+        checkKey(message, name ? name : "");
+        ssh_message_free(message);
+        return;
+    }
     ssh_message_reply_default(message);
     ssh_message_free(message);
+}
+
+// A public key of the account that user names is taken at once: a probe is told it will do,
+// and a request signed with it logs the caller in. Any other key is refused, and a client that
+// offers too many is let go.
+void SshLink::checkKey(ssh_message message, const std::string& user) {
+    auto [key, signedWith] = publicKeyOf(message);
+    std::string error;
+    if (!host_.accounts.refresh(error)) host_.log.line("", error);
+    const Account* account = accountForUser(host_.accounts.accounts(), user);
+    bool theirs = account && !key.empty() &&
+                  std::find(account->keys.begin(), account->keys.end(), key) != account->keys.end();
+    if (theirs && !signedWith) {
+        ssh_message_auth_reply_pk_ok_simple(message);
+    } else if (theirs) {
+        account_ = account->name;
+        authenticated_ = true;
+        ssh_message_auth_reply_success(message, 0);
+        host_.log.line(peer(), "authenticated by an ssh key of " + account->name);
+        loggedIn();
+    } else {
+        ssh_message_reply_default(message);
+        if (++keyTries_ >= kKeyTries) refuse("Too many keys. Goodbye.");
+    }
 }
 
 // User "new" comes in without a password, to make an account at the login questions, unless
@@ -240,15 +284,15 @@ void SshLink::checkPassword(const std::string& user, const std::string& password
     const Account* account = accountForUser(host_.accounts.accounts(), user);
     auto now = SteadyClock::now();
     if (!account) {
-        deny(host_.checks.refuse(address(), peer(), "no account for the ssh user " + printable(user),
-                                 now));
+        deny(host_.checks.refuse(address(), peer(),
+                                 "no account for the ssh user " + printable(user), now));
         return;
     }
     checking_ = account->name;
     bool known = std::find(account->recent.begin(), account->recent.end(), address()) !=
                  account->recent.end();
-    ticket_ = host_.checks.request({address(), peer(), account->name, known, password, account->hash},
-                                   now);
+    ticket_ = host_.checks.request(
+        {address(), peer(), account->name, known, password, account->hash}, now);
 }
 
 bool SshLink::takeAnswer(const PasswordChecks::Answer& answer) {

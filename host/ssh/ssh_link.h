@@ -1,7 +1,8 @@
 // A caller on ssh, spoken on the host's loop with libssh's non-blocking server: the key
-// exchange, password authentication, and one shell on a pseudo-terminal, every other request
-// refused. A password goes to the password checks and is answered when their answer comes (a
-// wrong one only when the limits' wait is over, as on telnet), so the loop never waits for it.
+// exchange, password or public key authentication, and one shell on a pseudo-terminal, every
+// other request refused. A password goes to the password checks and is answered when their
+// answer comes (a wrong one only when the limits' wait is over, as on telnet), so the loop never
+// waits for it; a public key is answered at once from the account's keys.
 #pragma once
 
 #include <libssh/callbacks.h>
@@ -69,6 +70,7 @@ class SshLink : public CallerLink {
     bool newPlayer();
     void loggedIn();
     void checkPassword(const std::string& user, const std::string& password);
+    void checkKey(ssh_message message, const std::string& user);
     // A wrong password, to be answered so at answerAt.
     void deny(SteadyClock::time_point answerAt);
     void answerLate();
@@ -111,6 +113,7 @@ class SshLink : public CallerLink {
     std::string checking_;      // the account whose password the worker checks
     std::uint64_t ticket_ = 0;  // the password checks' request; 0 when none is out
     int wrongPasswords_ = 0;
+    int keyTries_ = 0;      // public keys offered that are not the account's
     bool lastTry_ = false;  // the held-back answer is to the last try
     std::string keys_;
     std::string screen_;    // for the channel, as its window takes it

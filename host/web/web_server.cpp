@@ -3,8 +3,10 @@
 // the library's lines summed up in the host's log, and the names the page is served under.
 #include "host/web/web_server.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +39,21 @@ ServedNames servedNames(const WebOptions& options, const std::string& address) {
     return served;
 }
 
+// Why the file the sysop named cannot be read, in one plain line, before the TLS library gives
+// its own words for it; empty when it can.
+std::string unreadable(const std::string& what, const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    std::string reason;
+    if (fd < 0) {
+        reason = std::strerror(errno);
+    } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = "not a file";
+    }
+    if (fd >= 0) ::close(fd);
+    return reason.empty() ? "" : "cannot read the web page's " + what + " " + path + ": " + reason;
+}
+
 }  // namespace
 
 WebServer::WebServer(EventLoop& loop, const WebOptions& options, const std::string& scoresFile,
@@ -63,6 +80,14 @@ bool WebServer::open(const std::string& address) {
     if (!problem.empty()) {
         log_.line("", "cannot serve the web page from " + options_.root + ": " + problem);
         return false;
+    }
+    if (!options_.certificate.empty()) {
+        for (std::string unread :
+             {unreadable("certificate", options_.certificate), unreadable("key", options_.key)}) {
+            if (unread.empty()) continue;
+            log_.line("", unread);
+            return false;
+        }
     }
     if (!listener_.open(address, options_.port)) return false;
     service_ = std::make_unique<WebService>(

@@ -148,23 +148,30 @@ TEST(ZarnhostShared, CallersPlayTogetherAndTheLineWaitsForAFreeNode) {
 }
 
 TEST(ZarnhostShared, EachDoorIsStartedSharedOnANodeOfItsOwn) {
-    HostRun run(kReportDoor, {"--shared", "--callers", "3"});
-    ASSERT_NE(run.port, 0) << run.host->log();
-    const std::string nodes =
-        std::filesystem::canonical(run.gamePath()).string() + "/ZARNHOST.NOD/NODE";
-    Client ann(run.port), bob(run.port);
-    ASSERT_TRUE(logIn(ann));
-    ASSERT_TRUE(ann.readUntil("end of report\r\n")) << visible(ann.received());
-    ASSERT_TRUE(logIn(bob, "Bob", "Jones"));
-    ASSERT_TRUE(bob.readUntil("end of report\r\n")) << visible(bob.received());
-    EXPECT_NE(ann.received().find("arguments: --shared " + nodes + "1/DORINFO1.DEF\r\n"),
-              std::string::npos)
-        << visible(ann.received());
-    EXPECT_EQ(dropFileIn(ann.received()), dropFileOf("Ann", "Smith"));
-    EXPECT_NE(bob.received().find("arguments: --shared " + nodes + "2/DORINFO1.DEF\r\n"),
-              std::string::npos)
-        << visible(bob.received());
-    EXPECT_EQ(dropFileIn(bob.received()), dropFileOf("Bob", "Jones"));
+    // --no-talk is the doors' to keep.
+    for (bool talk : {true, false}) {
+        SCOPED_TRACE(talk ? "talk" : "no talk");
+        std::vector<std::string> args = {"--shared", "--callers", "3"};
+        if (!talk) args.push_back("--no-talk");
+        HostRun run(kReportDoor, args);
+        ASSERT_NE(run.port, 0) << run.host->log();
+        const std::string nodes =
+            std::filesystem::canonical(run.gamePath()).string() + "/ZARNHOST.NOD/NODE";
+        const std::string options = talk ? "--shared " : "--shared --no-talk ";
+        Client ann(run.port), bob(run.port);
+        ASSERT_TRUE(logIn(ann));
+        ASSERT_TRUE(ann.readUntil("end of report\r\n")) << visible(ann.received());
+        ASSERT_TRUE(logIn(bob, "Bob", "Jones"));
+        ASSERT_TRUE(bob.readUntil("end of report\r\n")) << visible(bob.received());
+        EXPECT_NE(ann.received().find("arguments: " + options + nodes + "1/DORINFO1.DEF\r\n"),
+                  std::string::npos)
+            << visible(ann.received());
+        EXPECT_EQ(dropFileIn(ann.received()), dropFileOf("Ann", "Smith"));
+        EXPECT_NE(bob.received().find("arguments: " + options + nodes + "2/DORINFO1.DEF\r\n"),
+                  std::string::npos)
+            << visible(bob.received());
+        EXPECT_EQ(dropFileIn(bob.received()), dropFileOf("Bob", "Jones"));
+    }
 }
 
 TEST(ZarnhostShared, TheGamesOwnRefusalEndsOnlyThatCall) {

@@ -26,7 +26,7 @@ using SteadyClock = std::chrono::steady_clock;
 const std::vector<std::string> kWithSsh = {"--ssh", "0"};
 const std::string kGreeting =
     "\r\nWelcome to Vexmoor, a game of space trading and warfare.\r\n\r\n"
-    "To change your password, press P.\r\n"
+    "To change your password, press P; to add an SSH key, press K.\r\n"
     "Do you want colour (Y/N)? ";
 
 // Makes the account Ann Smith with the sysop's command, and has the clients give its password.
@@ -115,8 +115,8 @@ TEST(ZarnhostSsh, ANewPlayerRegistersOverSshAndPlaysOverTelnet) {
         {"What is your last name? ", "Jones\r"},
         {"New password: ", kPassword + "\r"},
         {"Type it again: ", kPassword + "\r"},
-        {"Your account has been made.\r\nTo change your password, press P.\r\nDo you want colour "
-         "(Y/N)? ",
+        {"Your account has been made.\r\nTo change your password, press P; to add an SSH key, "
+         "press K.\r\nDo you want colour (Y/N)? ",
          "n"},
     };
     for (const auto& [question, answer] : steps) {

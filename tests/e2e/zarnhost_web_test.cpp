@@ -176,8 +176,12 @@ TEST(ZarnhostWeb, AHostThatCannotServeThePageDoesNotStart) {
          "cannot serve the web page from " + pageOnly.path() + ": no scores.html in it"},
         {{"--web-cert", keys.file("cert.pem"), "--web-key", keys.file("cert.pem")},
          "the web server cannot start: problem getting cert '" + keys.file("cert.pem") + "'"},
+        // A file that is not there is named with the reason in one plain line.
         {{"--web-cert", keys.file("none.pem"), "--web-key", keys.file("none.pem")},
-         "the web server cannot start: problem getting cert"},
+         "cannot read the web page's certificate " + keys.file("none.pem") +
+             ": No such file or directory\n"},
+        {{"--web-cert", keys.file("cert.pem"), "--web-key", keys.path()},
+         "cannot read the web page's key " + keys.path() + ": not a file\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged);

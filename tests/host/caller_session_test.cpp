@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/accounts/public_key.h"
 #include "tests/host/session_rig.h"
 
 namespace vex::host::test {
@@ -107,6 +108,32 @@ TEST(CallerSession, APlayerChangesHisPasswordAfterTheOldOne) {
     EXPECT_NE(rig.log().find("new password for Ann Smith"), std::string::npos);
     line->keys = "y";
     EXPECT_TRUE(rig.shows(line, "\nAnn\r", from));
+}
+
+TEST(CallerSession, APlayerAddsHisSshKeyWhereTheHostTakesThem) {
+    SessionRig rig([](HostOptions& o) { o.sshPort = "2222"; });
+    rig.addAccount("Ann Smith", "right one");
+    auto line = rig.connect("10.0.0.5");
+    ASSERT_TRUE(logIn(rig, line, "Ann Smith", "right one"));
+    const std::string choices =
+        "To change your password, press P; to add an SSH key, press K.\r\nDo you want colour "
+        "(Y/N)? ";
+    ssh_key made = nullptr;
+    ASSERT_EQ(ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &made), SSH_OK);
+    const std::string key = publicKeyText(made);
+    ssh_key_free(made);
+    std::size_t from = line->screen.size();
+    line->keys = "Kssh-ed25519 nonsense\r\n";
+    ASSERT_TRUE(rig.shows(line, ".pub file.\r\n" + choices, from));
+    from = line->screen.size();
+    line->keys = "k" + key + " ann@laptop\r\n";
+    ASSERT_TRUE(rig.shows(line, "your account.\r\n" + choices, from));
+    std::string error;
+    ASSERT_TRUE(rig.accounts.refresh(error));
+    EXPECT_EQ(rig.accounts.find("Ann Smith")->keys, std::vector<std::string>{key});
+    from = line->screen.size();
+    line->keys = "K" + key + "\r\n";
+    EXPECT_TRUE(rig.shows(line, "Your account has this key already.\r\n" + choices, from));
 }
 
 TEST(CallerSession, ASecondLoginToAShipInPlayIsTurnedAwayBeforeTheColourQuestion) {

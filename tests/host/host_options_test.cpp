@@ -19,6 +19,9 @@ TEST(HostOptions, DefaultsAndValues) {
     EXPECT_EQ(none.options->registration.perDay, 20);
     EXPECT_FALSE(none.options->shared);
     EXPECT_EQ(none.options->web.port, "");
+    EXPECT_EQ(none.options->logFile, "");
+    EXPECT_EQ(none.options->stopGrace, 10);
+    EXPECT_EQ(none.options->user, "");
 
     auto all = parseOptions({"--address", "::1", "--port", "0", "--ssh", "2222", "--minutes", "12",
                              "--game", "/srv/game", "--door", "/opt/zarn", "--no-register",
@@ -35,19 +38,24 @@ TEST(HostOptions, DefaultsAndValues) {
     EXPECT_EQ(all.options->registration.perDay, 9999);
 
     // The shared game: a sensible number of callers unless told, and 1 to 64 when told.
+    // Each door is told so, and whether its captains may talk.
     struct Shared {
         std::vector<std::string> args;
         int callers;
+        std::vector<std::string> door;
     };
-    const Shared shared[] = {{{"--shared"}, 8},
-                             {{"--callers", "1", "--shared"}, 1},
-                             {{"--shared", "--callers", "64"}, 64}};
+    const Shared shared[] = {{{"--shared"}, 8, {"--shared"}},
+                             {{"--callers", "1", "--shared"}, 1, {"--shared"}},
+                             {{"--shared", "--callers", "64"}, 64, {"--shared"}},
+                             {{"--no-talk", "--shared"}, 8, {"--shared", "--no-talk"}}};
     for (const Shared& c : shared) {
         auto parsed = parseOptions(c.args);
         ASSERT_TRUE(parsed.options) << parsed.message;
         EXPECT_TRUE(parsed.options->shared);
         EXPECT_EQ(parsed.options->callers, c.callers);
+        EXPECT_EQ(doorOptions(*parsed.options), c.door);
     }
+    EXPECT_TRUE(doorOptions(*none.options).empty());
     auto web = parseOptions({"--web", "8080", "--web-cert", "c.pem", "--web-key", "k.pem",
                              "--web-root", "/srv/page", "--web-proxy", "127.0.0.1", "--web-host",
                              "game.example.org", "--web-host", "*.example.net"});
@@ -59,6 +67,13 @@ TEST(HostOptions, DefaultsAndValues) {
     EXPECT_EQ(web.options->web.proxy, "127.0.0.1");
     EXPECT_EQ(web.options->web.hosts,
               (std::vector<std::string>{"game.example.org", "*.example.net"}));
+    auto service =
+        parseOptions({"--log", "/var/log/zarnhost.log", "--stop-grace", "0", "--user", "vexmoor"});
+    ASSERT_TRUE(service.options) << service.message;
+    EXPECT_EQ(service.options->logFile, "/var/log/zarnhost.log");
+    EXPECT_EQ(service.options->stopGrace, 0);
+    EXPECT_EQ(service.options->user, "vexmoor");
+    EXPECT_EQ(parseOptions({"--stop-grace", "3600"}).options->stopGrace, 3600);
 }
 
 TEST(HostOptions, WrongCommandLinesAreExplained) {
@@ -94,6 +109,7 @@ TEST(HostOptions, WrongCommandLinesAreExplained) {
         {{"--shared", "--callers"}, "zarnhost: --callers needs a value\n"},
         {{"--callers", "4"},
          "zarnhost: --callers needs --shared (without it one caller plays at a time)\n"},
+        {{"--no-talk"}, "zarnhost: --no-talk needs --shared (only captains there talk)\n"},
         {{"--web", "http"}, "zarnhost: --web takes a port number from 0 to 65535\n"},
         {{"--web", "8080", "--web-cert", "c.pem"}, pair},
         {{"--web", "8080", "--web-key", "k.pem"}, pair},
@@ -104,6 +120,11 @@ TEST(HostOptions, WrongCommandLinesAreExplained) {
         {{"--web", "8080", "--web-host", "*."}, webHost},
         {{"--web", "8080", "--web-host", ".example.org"}, webHost},
         {{"--web", "8080", "--web-host", "game.example.org/"}, webHost},
+        {{"--stop-grace", "3601"}, "zarnhost: --stop-grace takes a number from 0 to 3600\n"},
+        {{"--stop-grace", "soon"}, "zarnhost: --stop-grace takes a number from 0 to 3600\n"},
+        {{"--log"}, "zarnhost: --log needs a value\n"},
+        {{"--log", ""}, "zarnhost: --log needs a value\n"},
+        {{"--user", ""}, "zarnhost: --user needs a value\n"},
     };
     for (const Wrong& w : wrong) {
         auto parsed = parseOptions(w.args);

@@ -9,11 +9,13 @@
 
 namespace vex::test {
 
-ChildProcess& BbsNodes::call(const std::string& first, const std::string& last, bool shared) {
+ChildProcess& BbsNodes::call(const std::string& first, const std::string& last, bool shared,
+                             const std::vector<std::string>& more) {
     dirs_.push_back(std::make_unique<TempDir>());
     dirs_.back()->write(kDropFile, dropFileText(first, last, 1, 1, 30));
     ChildProcess::Options o{.program = std::string(VEX_BIN_DIR) + "/zarn", .directory = game_};
     if (shared) o.arguments.push_back("--shared");
+    o.arguments.insert(o.arguments.end(), more.begin(), more.end());
     o.arguments.push_back(dirs_.back()->path());
     nodes_.push_back(std::make_unique<ChildProcess>(o));
     return *nodes_.back();

@@ -21,8 +21,9 @@ class BbsNodes {
   public:
     explicit BbsNodes(std::string gameDirectory) : game_(std::move(gameDirectory)) {}
 
-    // Starts the door for the caller "first last" on a node of its own.
-    ChildProcess& call(const std::string& first, const std::string& last, bool shared = true);
+    // Starts the door for the caller "first last" on a node of its own, with `more` options.
+    ChildProcess& call(const std::string& first, const std::string& last, bool shared = true,
+                       const std::vector<std::string>& more = {});
     ChildProcess& node(std::size_t i) { return *nodes_.at(i); }
     std::size_t size() const { return nodes_.size(); }
 

@@ -340,5 +340,64 @@ TEST_F(TerminalTest, StopRequestEndsTheKeyWaitInEitherMode) {
     }
 }
 
+// What comes for the caller while he waits is looked for once a tick at most, however often
+// the wait wakes.
+TEST_F(TerminalTest, AWaitLooksAtMostOnceATick) {
+    struct Case {
+        int ticksPerWake;
+        int looks;  // in the 10 waits before the key
+    };
+    const Case cases[] = {{0, 1}, {1, 10}, {3, 10}};
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.ticksPerWake);
+        remote();
+        keepLine();
+        int looks = 0;
+        term->whileWaiting([&looks] { ++looks; });
+        platform.waits = 0;
+        platform.onWait = [&] {
+            platform.ticker.advance(tc.ticksPerWake);
+            if (platform.waits == 10) platform.line.type("k");
+        };
+        session.ticks = 1;
+        EXPECT_EQ(term->readKey(), 'K');
+        EXPECT_EQ(looks, tc.looks);
+    }
+}
+
+// Lines shown while the caller waits stand below his line, which is shown again as it stood:
+// its colours from where it began, and what he has typed of his answer.
+TEST_F(TerminalTest, InterjectedLinesShowTheCallersLineAgain) {
+    struct Case {
+        bool ansi;
+        std::string typed;  // before the lines come
+        std::string again;  // the line shown again
+    };
+    const Case cases[] = {
+        {true, "12", kEsc + "[0;36mHow many? " + kEsc + "[0;1;37m12"},
+        {true, "12\b3\b\b", kEsc + "[0;36mHow many? " + kEsc + "[0;1;37m"},
+        {false, "7", "How many? 7"},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.typed);
+        remote(tc.ansi);
+        keepLine();
+        term->printText(col(2) + "Earlier text\r\n" + col(3) + "How many? " + col(15));
+        platform.line.type(tc.typed);
+        bool shown = false;
+        term->whileWaiting([&] {
+            if (shown) return;
+            shown = true;
+            term->interject(col(11) + "One" + "\r\n" + col(12) + "Two");
+            platform.line.type("\r");
+        });
+        sent();
+        ASSERT_TRUE(term->readLine());
+        const std::string lines =
+            tc.ansi ? kEsc + "[0;1;36mOne\r\n" + kEsc + "[0;1;31mTwo" : "One\r\nTwo";
+        EXPECT_TRUE(sent().ends_with("\r\n" + lines + "\r\n" + tc.again + "\r\n"));
+    }
+}
+
 }  // namespace
 }  // namespace vex

@@ -105,11 +105,13 @@ TEST(AccountStore, ARemovedNameStaysReservedUntilReleasedOrAddedAgain) {
     AccountStore store(dir.path());
     std::string error;
     ASSERT_TRUE(store.add({"Ann Smith", "h1", 1, "a"}, false, error));
+    ASSERT_TRUE(store.addKey("ann smith", "ssh-ed25519 AAAA", error));
     ASSERT_TRUE(store.remove("ANN SMITH", error));
     EXPECT_EQ(store.find("Ann Smith"), nullptr);
     ASSERT_EQ(store.named("Ann Smith").size(), 1u);
     const Account& kept = *store.named("Ann Smith")[0];
     EXPECT_TRUE(kept.reserved());
+    EXPECT_TRUE(kept.keys.empty());
     EXPECT_GT(kept.created, 1);  // when it was removed
     // Nobody registers it, nor is it an account to change.
     EXPECT_FALSE(store.add({"Ann  Smith", "h2", 2, "b"}, false, error));
@@ -130,7 +132,7 @@ TEST(AccountStore, ARemovedNameStaysReservedUntilReleasedOrAddedAgain) {
     ASSERT_TRUE(store.add({"Ann Smith", "h4", 4, "c"}, false, error)) << error;
 }
 
-TEST(AccountStore, LoginsOfAnAccount) {
+TEST(AccountStore, LoginsAndKeysOfAnAccount) {
     test::TempDir dir;
     AccountStore store(dir.path());
     std::string error;
@@ -140,6 +142,17 @@ TEST(AccountStore, LoginsOfAnAccount) {
         ASSERT_TRUE(store.recordLogin("ann smith", address, 50, error)) << error;
     EXPECT_EQ(store.find("Ann Smith")->recent, (std::vector<std::string>{"w", "v", "z", "x"}));
     EXPECT_EQ(store.find("Ann Smith")->lastLogin, 50);
+    for (std::size_t i = 0; i < kMostKeys; ++i)
+        ASSERT_TRUE(store.addKey("Ann Smith", "ssh-ed25519 K" + std::to_string(i), error));
+    EXPECT_FALSE(store.addKey("Ann Smith", "ssh-ed25519 K0", error));
+    EXPECT_EQ(error, "the account Ann Smith has this key already");
+    EXPECT_FALSE(store.addKey("Ann Smith", "ssh-ed25519 more", error));
+    EXPECT_EQ(error, "the account Ann Smith has 8 keys, the most it may have");
+    // A new password keeps the keys, unless it drops them.
+    ASSERT_TRUE(store.setHash("Ann Smith", "h2", false, error));
+    EXPECT_EQ(store.find("Ann Smith")->keys.size(), kMostKeys);
+    ASSERT_TRUE(store.setHash("Ann Smith", "h3", true, error));
+    EXPECT_TRUE(store.find("Ann Smith")->keys.empty());
 }
 
 TEST(AccountStore, ChangesByAnotherProgramAreSeenAndKept) {

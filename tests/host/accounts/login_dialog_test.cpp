@@ -131,7 +131,8 @@ TEST(LoginDialog, LineEditingLimits) {
 }
 
 TEST(LoginDialog, ColourIsOnlyForY) {
-    for (char key : {'n', 'N', '\r', 'x'}) {
+    // K adds a key only where the host takes them.
+    for (char key : {'n', 'N', '\r', 'x', 'k'}) {
         LoginDialog d;
         EXPECT_EQ(d.startAuthenticated("Ann Smith"), kGreeting);
         EXPECT_EQ(d.question(), Q::Enter);
@@ -151,9 +152,9 @@ TEST(LoginDialog, AnAccountThatMayNotPlayNowIsToldWhyBeforeTheColourQuestion) {
     EXPECT_EQ(d.feed("y"), "");
 }
 
-// A dialog of the host with a contact line, logged in as Ann Smith.
+// A dialog of the host with a contact line and ssh keys, logged in as Ann Smith.
 LoginDialog loggedIn(std::string& shown) {
-    LoginDialog d("Mail sysop@example.org.");
+    LoginDialog d("Mail sysop@example.org.", true);
     d.start();
     d.feed("Ann\rSmith\r");
     d.answerLookup("Ann Smith", std::nullopt);
@@ -163,10 +164,13 @@ LoginDialog loggedIn(std::string& shown) {
     return d;
 }
 
+const std::string kKeyChoices =
+    "To change your password, press P; to add an SSH key, press K.\r\n" + kColour;
+
 TEST(LoginDialog, AChangeOfPasswordAsksTheOldOneFirstAndAWrongOneCountsAsAGuess) {
     std::string shown;
     LoginDialog d = loggedIn(shown);
-    EXPECT_EQ(shown, kChoices);
+    EXPECT_EQ(shown, kKeyChoices);
     const std::string wrong = "Wrong password.\r\nMail sysop@example.org.\r\n";
     struct Step {
         std::string keys, out;
@@ -174,7 +178,7 @@ TEST(LoginDialog, AChangeOfPasswordAsksTheOldOneFirstAndAWrongOneCountsAsAGuess)
     };
     const Step steps[] = {
         {"p", "P\r\nOld password: "},
-        {"\r", "\r\n" + kChoices},  // Enter alone: back to the choices
+        {"\r", "\r\n" + kKeyChoices},  // Enter alone: back to the choices
         {"P", "P\r\nOld password: "},
         {"guess one\r", "\r\n", Q::Verify},
     };
@@ -183,7 +187,7 @@ TEST(LoginDialog, AChangeOfPasswordAsksTheOldOneFirstAndAWrongOneCountsAsAGuess)
         EXPECT_EQ(d.question(), s.question) << s.keys;
     }
     EXPECT_EQ(d.password(), "guess one");
-    EXPECT_EQ(d.answerVerify(false), wrong + kChoices);
+    EXPECT_EQ(d.answerVerify(false), wrong + kKeyChoices);
     EXPECT_EQ(d.wrongPasswords(), 1);
     // The old password, then the new one twice; the host is asked to make it the account's.
     d.feed("p");
@@ -192,17 +196,38 @@ TEST(LoginDialog, AChangeOfPasswordAsksTheOldOneFirstAndAWrongOneCountsAsAGuess)
     EXPECT_EQ(d.feed("new secret\rnew secret\r"), "\r\nType it again: \r\n");
     EXPECT_EQ(d.question(), Q::Change);
     EXPECT_EQ(d.password(), "new secret");
-    EXPECT_EQ(d.answerChange(std::nullopt), "Your password has been changed.\r\n" + kChoices);
+    EXPECT_EQ(d.answerChange(std::nullopt), "Your password has been changed.\r\n" + kKeyChoices);
     EXPECT_EQ(d.password(), "");
     // Two more wrong old passwords make three with the first: goodbye, with the contact line.
     for (int i = 2; i <= 3; ++i) {
         d.feed("P");
         d.feed("guess\r");
-        EXPECT_EQ(d.answerVerify(false), i < 3 ? wrong + kChoices
+        EXPECT_EQ(d.answerVerify(false), i < 3 ? wrong + kKeyChoices
                                                : "Wrong password. Goodbye.\r\nMail "
                                                  "sysop@example.org.\r\n");
     }
     EXPECT_TRUE(d.refused());
+}
+
+TEST(LoginDialog, AKeyIsPastedAtTheChoices) {
+    std::string shown;
+    LoginDialog d = loggedIn(shown);
+    const std::string line = "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIL8W ann@home";
+    EXPECT_EQ(d.feed("k"),
+              "K\r\nPaste the line of your public key's .pub file (ssh-ed25519 AAAA...), then "
+              "press Enter.\r\nKey: ");
+    // A key is no secret: it is echoed as it is pasted.
+    EXPECT_EQ(d.feed(line + "\r\n"), line + "\r\n");
+    EXPECT_EQ(d.question(), Q::AddKey);
+    EXPECT_EQ(d.key(), line);
+    EXPECT_EQ(d.answerAddKey("Not a key."), "Not a key.\r\n" + kKeyChoices);
+    d.feed("K");
+    d.feed(std::string(3000, 'a') + "\r");
+    EXPECT_EQ(d.key().size(), 2048u);
+    EXPECT_EQ(d.answerAddKey(std::nullopt),
+              "The key has been added: ssh takes it for your account.\r\n" + kKeyChoices);
+    EXPECT_EQ(d.feed("y"), "Y\r\n");
+    EXPECT_TRUE(d.done());
 }
 
 TEST(LoginDialog, RefusesAfterThreeUnusableNames) {
