@@ -129,8 +129,9 @@ class Session {
     std::unique_ptr<ChildProcess> door_;
 };
 
-// A neighbour of the sector with a warp back and no forces in it, read from the sector file.
-int partnerOf(const std::string& game, int sector) {
+// The neighbours of the sector with a warp back, those without forces first, read from the
+// sector file.
+std::vector<int> partnersOf(const std::string& game, int sector) {
     std::ifstream in(game + "/SECTORS.DAT", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto record = [&](int n) {
@@ -141,41 +142,53 @@ int partnerOf(const std::string& game, int sector) {
             reinterpret_cast<const uint8_t*>(bytes.data() + at), vex::SectorRecord::kSize));
         return r;
     };
-    const vex::SectorRecord here = record(sector);
-    int fallback = 0;
-    for (uint16_t w : here.warps) {
+    std::vector<int> quiet, guarded;
+    for (uint16_t w : record(sector).warps) {
         const vex::SectorRecord there = record(w);
-        const bool back =
-            std::find(there.warps.begin(), there.warps.end(), sector) != there.warps.end();
-        if (!back) continue;
-        if (there.fighters == 0 && there.mines == 0) return w;
-        if (fallback == 0) fallback = w;
+        if (std::find(there.warps.begin(), there.warps.end(), sector) == there.warps.end())
+            continue;
+        (there.fighters == 0 && there.mines == 0 ? quiet : guarded).push_back(w);
     }
-    return fallback;
+    quiet.insert(quiet.end(), guarded.begin(), guarded.end());
+    return quiet;
 }
 
 // One session: moves back and forth, with a scan after each, a pause before every key; then
 // moves typed flat out.
 bool play(const std::string& game, int number, bool journal, int moves, Samples& s) {
     Session session(game, number, journal);
-    if (!session.logIn(number)) return false;
-    const int home = session.sector();
-    const int away = partnerOf(game, home);
-    if (away == 0) {
-        std::fprintf(stderr, "no partner for sector %d\n", home);
+    // What the door showed last, for the report of a session that did not play to its end.
+    auto failed = [&session](const char* where) {
+        const std::string& out = session.output();
+        std::fprintf(stderr, "%s:\n%s\n", where,
+                     out.substr(out.size() > 600 ? out.size() - 600 : 0).c_str());
         return false;
+    };
+    if (!session.logIn(number)) return failed("the login");
+    // A partner sector where no ion storm halves the turns today: tried there and back.
+    const int home = session.sector();
+    int away = 0;
+    for (int candidate : partnersOf(game, home)) {
+        const std::size_t from = session.output().size();
+        if (!session.move(candidate, nullptr) || !session.move(home, nullptr))
+            return failed("a trial move");
+        if (session.output().find("ION STORM", from) == std::string::npos) {
+            away = candidate;
+            break;
+        }
     }
+    if (away == 0) return failed("no sector beside this one to move to and back without a storm");
     for (int i = 0; i < moves; ++i) {
-        if (!session.move(i % 2 == 0 ? away : home, &s)) return false;
+        if (!session.move(i % 2 == 0 ? away : home, &s)) return failed("a move");
         std::this_thread::sleep_for(kPause);
         auto scan = session.key('S', kPrompt);
-        if (!scan) return false;
+        if (!scan) return failed("a scan");
         s.other.push_back(*scan);
     }
     std::this_thread::sleep_for(kPause);
     const auto start = Clock::now();
     for (int i = 0; i < moves; ++i)
-        if (!session.move(i % 2 == 0 ? away : home, nullptr)) return false;
+        if (!session.move(i % 2 == 0 ? away : home, nullptr)) return failed("a move flat out");
     s.flatOut.push_back(Ms(Clock::now() - start).count() / moves);
     return true;
 }
