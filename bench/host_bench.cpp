@@ -403,6 +403,9 @@ int main() {
     signal(SIGPIPE, SIG_IGN);
     char dir[] = "/tmp/vexbench-XXXXXX";
     if (!mkdtemp(dir)) return 1;
+    // The host serves only a game directory that holds a universe.
+    std::string init = std::string("cd ") + dir + " && " + kBin + "/zarninit >/dev/null";
+    if (std::system(init.c_str()) != 0) return 1;
     benchRelay(dir);
     benchSsh(dir);
     benchGameStart(dir);
