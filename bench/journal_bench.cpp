@@ -1,7 +1,8 @@
 // journal_bench: what the journal of the record files costs a caller. The same session is played
 // with the journal and without it, in turns, in a game directory on this machine's disk and in
 // one in memory (tmpfs, where a sync costs next to nothing): a new player moves back and forth
-// between two sectors (every move writes his ship) and scans (which writes nothing). Measured:
+// between two sectors (M spends a turn and Enter moves the ship: both write) and scans (which
+// write nothing). Measured:
 // the time from each key to the whole screen that answers it, with a pause between keys as a
 // quick typist leaves one; and moves typed flat out, each key sent as soon as the last one was
 // answered, where the sync that ends a command holds up the next key.
@@ -33,7 +34,7 @@ bool allPassed = true;
 
 struct Samples {
     std::vector<double> writing;  // the Enter that carries out a move
-    std::vector<double> other;    // M, the destination's digits, S: nothing written
+    std::vector<double> other;    // M (which spends a turn), the destination's digits, S
     std::vector<double> flatOut;  // a whole move typed flat out, per move
 };
 
@@ -129,9 +130,9 @@ class Session {
     std::unique_ptr<ChildProcess> door_;
 };
 
-// The neighbours of the sector with a warp back, those without forces first, read from the
-// sector file.
-std::vector<int> partnersOf(const std::string& game, int sector) {
+// The neighbours of the sector that hold no forces, read from the sector file; with `back`, only
+// those with a warp back.
+std::vector<int> quietNeighbours(const std::string& game, int sector, bool back) {
     std::ifstream in(game + "/SECTORS.DAT", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto record = [&](int n) {
@@ -142,15 +143,15 @@ std::vector<int> partnersOf(const std::string& game, int sector) {
             reinterpret_cast<const uint8_t*>(bytes.data() + at), vex::SectorRecord::kSize));
         return r;
     };
-    std::vector<int> quiet, guarded;
+    std::vector<int> out;
     for (uint16_t w : record(sector).warps) {
         const vex::SectorRecord there = record(w);
-        if (std::find(there.warps.begin(), there.warps.end(), sector) == there.warps.end())
-            continue;
-        (there.fighters == 0 && there.mines == 0 ? quiet : guarded).push_back(w);
+        const bool returns =
+            std::find(there.warps.begin(), there.warps.end(), sector) != there.warps.end();
+        if (w != 0 && there.fighters == 0 && there.mines == 0 && (returns || !back))
+            out.push_back(w);
     }
-    quiet.insert(quiet.end(), guarded.begin(), guarded.end());
-    return quiet;
+    return out;
 }
 
 // One session: moves back and forth, with a scan after each, a pause before every key; then
@@ -165,19 +166,26 @@ bool play(const std::string& game, int number, bool journal, int moves, Samples&
         return false;
     };
     if (!session.logIn(number)) return failed("the login");
-    // A partner sector where no ion storm halves the turns today: tried there and back.
-    const int home = session.sector();
+    // Two sectors side by side, without forces and without an ion storm today (which halves the
+    // turns), tried there and back; when the ship's sector has no such partner it moves on.
+    int home = 0;
     int away = 0;
-    for (int candidate : partnersOf(game, home)) {
-        const std::size_t from = session.output().size();
-        if (!session.move(candidate, nullptr) || !session.move(home, nullptr))
-            return failed("a trial move");
-        if (session.output().find("ION STORM", from) == std::string::npos) {
-            away = candidate;
-            break;
+    for (int hop = 0; hop < 20 && away == 0; ++hop) {
+        home = session.sector();
+        for (int candidate : quietNeighbours(game, home, true)) {
+            const std::size_t from = session.output().size();
+            if (!session.move(candidate, nullptr) || !session.move(home, nullptr))
+                return failed("a trial move");
+            if (session.output().find("ION STORM", from) == std::string::npos) {
+                away = candidate;
+                break;
+            }
         }
+        const std::vector<int> onward = quietNeighbours(game, home, false);
+        if (away == 0 && (onward.empty() || !session.move(onward[hop % onward.size()], nullptr)))
+            return failed("the way to two quiet sectors");
     }
-    if (away == 0) return failed("no sector beside this one to move to and back without a storm");
+    if (away == 0) return failed("no two quiet sectors side by side");
     for (int i = 0; i < moves; ++i) {
         if (!session.move(i % 2 == 0 ? away : home, &s)) return failed("a move");
         std::this_thread::sleep_for(kPause);
@@ -247,7 +255,7 @@ void benchIn(const std::string& where, const std::string& parent, int moves) {
         "  key to the whole screen, median without / with the journal, %d ms between keys:\n",
         static_cast<int>(kPause.count()));
     compare("a move's Enter (writes the ship)", off.writing, on.writing, true);
-    compare("M, digits, S (write nothing)", off.other, on.other, true);
+    compare("M (spends a turn), digits, S", off.other, on.other, true);
     std::vector<double> allOff = off.writing, allOn = on.writing;
     allOff.insert(allOff.end(), off.other.begin(), off.other.end());
     allOn.insert(allOn.end(), on.other.begin(), on.other.end());
