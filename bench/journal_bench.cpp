@@ -2,10 +2,9 @@
 // with the journal and without it, in turns, in a game directory on this machine's disk and in
 // one in memory (tmpfs, where a sync costs next to nothing): a new player moves back and forth
 // between two sectors (M spends a turn and Enter moves the ship: both write) and scans (which
-// write nothing). Measured:
-// the time from each key to the whole screen that answers it, with a pause between keys as a
-// quick typist leaves one; and moves typed flat out, each key sent as soon as the last one was
-// answered, where the sync that ends a command holds up the next key.
+// write nothing). Measured: the time from each key to the whole screen that answers it, with a
+// pause between keys as a quick typist leaves one; and moves typed flat out, each key sent as
+// soon as the last one was answered, where the sync that ends a command holds up the next key.
 //
 //   journal_bench [moves]   (40 moves per session unless given)
 #include <algorithm>
