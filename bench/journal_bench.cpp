@@ -1,10 +1,10 @@
 // journal_bench: what the journal of the record files costs a caller. The same session is played
 // with the journal and without it, in turns, in a game directory on this machine's disk and in
 // one in memory (tmpfs, where a sync costs next to nothing): a new player moves back and forth
-// between two sectors (every move writes his ship) and scans (which writes nothing). Measured:
-// the time from each key to the whole screen that answers it, with a pause between keys as a
-// quick typist leaves one; and moves typed flat out, each key sent as soon as the last one was
-// answered, where the sync that ends a command holds up the next key.
+// between two sectors (M spends a turn and Enter moves the ship: both write) and scans (which
+// write nothing). Measured: the time from each key to the whole screen that answers it, with a
+// pause between keys as a quick typist leaves one; and moves typed flat out, each key sent as
+// soon as the last one was answered, where the sync that ends a command holds up the next key.
 //
 //   journal_bench [moves]   (40 moves per session unless given)
 #include <algorithm>
@@ -33,7 +33,7 @@ bool allPassed = true;
 
 struct Samples {
     std::vector<double> writing;  // the Enter that carries out a move
-    std::vector<double> other;    // M, the destination's digits, S: nothing written
+    std::vector<double> other;    // M (which spends a turn), the destination's digits, S
     std::vector<double> flatOut;  // a whole move typed flat out, per move
 };
 
@@ -129,8 +129,9 @@ class Session {
     std::unique_ptr<ChildProcess> door_;
 };
 
-// A neighbour of the sector with a warp back and no forces in it, read from the sector file.
-int partnerOf(const std::string& game, int sector) {
+// The neighbours of the sector that hold no forces, read from the sector file; with `back`, only
+// those with a warp back.
+std::vector<int> quietNeighbours(const std::string& game, int sector, bool back) {
     std::ifstream in(game + "/SECTORS.DAT", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto record = [&](int n) {
@@ -141,41 +142,60 @@ int partnerOf(const std::string& game, int sector) {
             reinterpret_cast<const uint8_t*>(bytes.data() + at), vex::SectorRecord::kSize));
         return r;
     };
-    const vex::SectorRecord here = record(sector);
-    int fallback = 0;
-    for (uint16_t w : here.warps) {
+    std::vector<int> out;
+    for (uint16_t w : record(sector).warps) {
         const vex::SectorRecord there = record(w);
-        const bool back =
+        const bool returns =
             std::find(there.warps.begin(), there.warps.end(), sector) != there.warps.end();
-        if (!back) continue;
-        if (there.fighters == 0 && there.mines == 0) return w;
-        if (fallback == 0) fallback = w;
+        if (w != 0 && there.fighters == 0 && there.mines == 0 && (returns || !back))
+            out.push_back(w);
     }
-    return fallback;
+    return out;
 }
 
 // One session: moves back and forth, with a scan after each, a pause before every key; then
 // moves typed flat out.
 bool play(const std::string& game, int number, bool journal, int moves, Samples& s) {
     Session session(game, number, journal);
-    if (!session.logIn(number)) return false;
-    const int home = session.sector();
-    const int away = partnerOf(game, home);
-    if (away == 0) {
-        std::fprintf(stderr, "no partner for sector %d\n", home);
+    // What the door showed last, for the report of a session that did not play to its end.
+    auto failed = [&session](const char* where) {
+        const std::string& out = session.output();
+        std::fprintf(stderr, "%s:\n%s\n", where,
+                     out.substr(out.size() > 600 ? out.size() - 600 : 0).c_str());
         return false;
+    };
+    if (!session.logIn(number)) return failed("the login");
+    // Two sectors side by side, without forces and without an ion storm today (which halves the
+    // turns), tried there and back; when the ship's sector has no such partner it moves on.
+    int home = 0;
+    int away = 0;
+    for (int hop = 0; hop < 20 && away == 0; ++hop) {
+        home = session.sector();
+        for (int candidate : quietNeighbours(game, home, true)) {
+            const std::size_t from = session.output().size();
+            if (!session.move(candidate, nullptr) || !session.move(home, nullptr))
+                return failed("a trial move");
+            if (session.output().find("ION STORM", from) == std::string::npos) {
+                away = candidate;
+                break;
+            }
+        }
+        const std::vector<int> onward = quietNeighbours(game, home, false);
+        if (away == 0 && (onward.empty() || !session.move(onward[hop % onward.size()], nullptr)))
+            return failed("the way to two quiet sectors");
     }
+    if (away == 0) return failed("no two quiet sectors side by side");
     for (int i = 0; i < moves; ++i) {
-        if (!session.move(i % 2 == 0 ? away : home, &s)) return false;
+        if (!session.move(i % 2 == 0 ? away : home, &s)) return failed("a move");
         std::this_thread::sleep_for(kPause);
         auto scan = session.key('S', kPrompt);
-        if (!scan) return false;
+        if (!scan) return failed("a scan");
         s.other.push_back(*scan);
     }
     std::this_thread::sleep_for(kPause);
     const auto start = Clock::now();
     for (int i = 0; i < moves; ++i)
-        if (!session.move(i % 2 == 0 ? away : home, nullptr)) return false;
+        if (!session.move(i % 2 == 0 ? away : home, nullptr)) return failed("a move flat out");
     s.flatOut.push_back(Ms(Clock::now() - start).count() / moves);
     return true;
 }
@@ -234,7 +254,7 @@ void benchIn(const std::string& where, const std::string& parent, int moves) {
         "  key to the whole screen, median without / with the journal, %d ms between keys:\n",
         static_cast<int>(kPause.count()));
     compare("a move's Enter (writes the ship)", off.writing, on.writing, true);
-    compare("M, digits, S (write nothing)", off.other, on.other, true);
+    compare("M (spends a turn), digits, S", off.other, on.other, true);
     std::vector<double> allOff = off.writing, allOn = on.writing;
     allOff.insert(allOff.end(), off.other.begin(), off.other.end());
     allOn.insert(allOn.end(), on.other.begin(), on.other.end());

@@ -67,8 +67,10 @@ bool Door::commitWork() {
     if (!journaling_) return true;
     // The screen has just left. The sync that follows begins with work for the machine, which
     // a caller's program on it (a BBS's relay, zarnhost) would wait for before it got the screen:
-    // a moment first for that, ended by a key the caller types meanwhile.
-    if (journal.writing()) platform.waitForInput(kScreenFirstMs);
+    // a moment first for that, ended by a key the caller types meanwhile. A line that has not
+    // taken the screen yet gains nothing by it.
+    if (journal.writing() && !(hasTerminal() && term().outputPending()))
+        platform.waitForInput(kScreenFirstMs);
     return journal.commit();
 }
 

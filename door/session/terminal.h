@@ -51,6 +51,8 @@ class Terminal {
     void flush();
     // Sends what the line takes at once, without waiting for it; flush sends the rest.
     void sendReady();
+    // Whether output for the caller's line is still waiting to be sent.
+    bool outputPending() const { return line_ && !lost_ && !lineOut_.empty(); }
     // Called at every key wait once the screen has been sent, before the wait: the game's work
     // until then is settled. When it fails, so does the key read.
     void beforeKeyWait(std::function<bool()> settle) { settle_ = std::move(settle); }

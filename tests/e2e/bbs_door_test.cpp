@@ -219,10 +219,12 @@ TEST(BbsDoor, TwoDoorsStartedAtOnceOnlyOnePlays) {
     PtyProcess one(kZarn, {node1.path()}, game.path(), true);
     PtyProcess two(kZarn, {node2.path()}, game.path(), true);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(one.waitingToWrite() && two.waitingToWrite()) &&
+    // Judged once per round: a door that waits wakes briefly at every tick to look at its line.
+    bool waiting = false;
+    while (!(waiting = one.waitingToWrite() && two.waitingToWrite()) &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(one.waitingToWrite() && two.waitingToWrite());
+    ASSERT_TRUE(waiting);
     EXPECT_EQ(GameLock(game.path()).result(), LockResult::Held);
     // The journal is the playing door's, which empties it as it ends.
     auto gameFiles = [&] {
