@@ -124,9 +124,20 @@ IoWatch::~IoWatch() {
     stop();
 }
 
+// libuv stops a handle whose descriptor reports an error (a connection reset, a terminal hung
+// up); for as long as the owner still wants its events, it is started again, so that the owner
+// hears of the error as of any readiness until it has taken it.
 void IoWatch::ready(uv_poll_t* handle, int status, int events) {
     Poll& poll = *static_cast<Poll*>(handle->data);
-    if (poll.owner) poll.owner->onReady_(pollEvents(status, events));
+    IoWatch* owner = poll.owner;
+    if (!owner) return;
+    const int wanted = poll.events;
+    if (status < 0) poll.events = 0;
+    owner->onReady_(pollEvents(status, events));
+    if (status < 0 && poll.owner == owner && poll.events == 0) {
+        poll.events = wanted;
+        uv_poll_start(&poll.handle, wanted, &IoWatch::ready);
+    }
 }
 
 void IoWatch::watch(int fd, short events) {
