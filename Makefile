@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_SANITIZE=ON -DVEX_WERROR=ON
 PLAYER ?= Local Player
 
-.PHONY: all configure build test play release release-configure install deb bench clean format fuzz soak
+.PHONY: all configure build test play release release-configure install deb bench bench-deps clean format fuzz soak
 
 # Each task first checks for the Debian packages it needs (and installs them as root).
 deps-%:
@@ -64,7 +64,9 @@ release: release-configure
 # host on loopback (its web page in Chromium beside shellinabox's), the host beside the programs
 # it replaces and under floods, the shared game under load, how soon a waiting captain sees
 # another's move, then whole runs of zarninit and zarnchek (and of zarnchek drawing the map).
-bench: deps-bench release
+# The bench's clients are installed; the peers the host is measured beside are unpacked into
+# build-release/peers, never installed (installing them would start their services).
+bench: bench-deps release
 	build-release/bin/door_bench
 	build-release/bin/host_bench
 	build-release/bin/host_peer_bench
@@ -74,6 +76,9 @@ bench: deps-bench release
 	build-release/bin/journal_bench
 	build-release/bin/notice_bench
 	build-release/bin/init_check_bench
+
+bench-deps:
+	@scripts/install-deps bench build-release/peers
 
 PREFIX ?= /usr/local
 install: release

@@ -183,8 +183,9 @@ void benchPage(const std::string& game) {
         VEX_NODE, "page_visit.mjs", "What is your first name?",
         "5",      "zarnhost",       "http://127.0.0.1:" + std::to_string(host.webPort) + "/"};
     pid_t box = -1;
-    if (!std::filesystem::exists("/usr/bin/shellinaboxd")) {
-        std::printf("shellinabox is not installed: no peer for the web page\n");
+    const std::string shellinabox = peerProgram("/usr/bin/shellinaboxd");
+    if (shellinabox.empty()) {
+        std::printf("shellinabox is not in %s: no peer for the web page\n", kPeerDir.c_str());
     } else {
         const std::string greeter = game + "/greeter.sh";
         FILE* f = std::fopen(greeter.c_str(), "w");
@@ -197,8 +198,8 @@ void benchPage(const std::string& game) {
         const int port = vex::test::freeLoopbackPort();
         const std::string user = std::to_string(getuid()), group = std::to_string(getgid());
         box = spawn(
-            {"/usr/bin/shellinaboxd", "-t", "-q", "--localhost-only", "--no-beep", "-p",
-             std::to_string(port), "-s", "/:" + user + ":" + group + ":" + game + ":" + greeter},
+            {shellinabox, "-t", "-q", "--localhost-only", "--no-beep", "-p", std::to_string(port),
+             "-s", "/:" + user + ":" + group + ":" + game + ":" + greeter},
             game + "/shellinabox.log");
         if (!waitForPort(port)) std::exit(1);
         visit.insert(visit.end(),
@@ -326,6 +327,31 @@ double command(int fd, const std::string& keys) {
     return ms(Clock::now() - start);
 }
 
+// A caller of zarnhost --shared from an address of its own (as the limits per address allow),
+// logged in as a new player and at the game's command prompt; got: what it was shown.
+int callerAtPrompt(const Host& host, int n, std::string& got) {
+    int fd = connectTo(host.port, "127.0.3." + std::to_string(n + 1));
+    Line line{fd};
+    logIn(line, "Caller" + std::to_string(n));
+    sendText(fd, "n");
+    // A new player: an alias, the welcome, and no lottery, each when the game asks.
+    const std::pair<const char*, std::string> steps[] = {
+        {"use in the game? ", "Node" + std::to_string(n) + "\r"},
+        {"<-- Use this? ", "Y"},
+        {"continue: ", "\r"},
+        {"10 credits? ", "N"}};
+    got.clear();
+    char buf[65536];
+    while (got.find("Command? (?=Help): ") == std::string::npos) {
+        ssize_t r = recv(fd, buf, sizeof buf, 0);
+        if (r <= 0) std::exit(1);
+        got.append(buf, static_cast<std::size_t>(r));
+        for (const auto& [ask, answer] : steps)
+            if (got.ends_with(ask)) sendText(fd, answer);
+    }
+    return fd;
+}
+
 // Enter at the game's command prompt through zarnhost --shared and zarn, with the other callers
 // idle, then while four others play busily through the host (a command every 10 to 40 ms).
 void benchSharedCallers() {
@@ -337,29 +363,8 @@ void benchSharedCallers() {
     const int busy = 4;
     Host host = startHost(kBin + "/zarn", game, {"--shared"});
     std::vector<int> callers;
-    for (int n = 0; n <= busy; ++n) {
-        // Each from an address of its own, as the limits per address allow.
-        int fd = connectTo(host.port, "127.0.3." + std::to_string(n + 1));
-        Line line{fd};
-        logIn(line, "Caller" + std::to_string(n));
-        sendText(fd, "n");
-        // A new player: an alias, the welcome, and no lottery, each when the game asks.
-        const std::pair<const char*, std::string> steps[] = {
-            {"use in the game? ", "Node" + std::to_string(n) + "\r"},
-            {"<-- Use this? ", "Y"},
-            {"continue: ", "\r"},
-            {"10 credits? ", "N"}};
-        std::string got;
-        char buf[65536];
-        while (got.find("Command? (?=Help): ") == std::string::npos) {
-            ssize_t r = recv(fd, buf, sizeof buf, 0);
-            if (r <= 0) std::exit(1);
-            got.append(buf, static_cast<std::size_t>(r));
-            for (const auto& [ask, answer] : steps)
-                if (got.ends_with(ask)) sendText(fd, answer);
-        }
-        callers.push_back(fd);
-    }
+    std::string screen;
+    for (int n = 0; n <= busy; ++n) callers.push_back(callerAtPrompt(host, n, screen));
     std::atomic<int> others{0};  // commands the other callers had answered
     auto sample = [&](const char* load) {
         const int othersBefore = others;
@@ -397,6 +402,61 @@ void benchSharedCallers() {
     if (std::system(cleanup.c_str()) != 0) std::exit(1);
 }
 
+// One move of the game: M, and the first warp the sector view last shown names (screen: what
+// the caller was shown since its last command, the new sector's view once the move is made).
+void makeMove(int fd, std::string& screen) {
+    std::size_t at = screen.rfind("Warps: ");
+    int warp = 0;
+    for (std::size_t i = at + 7; at != std::string::npos && i + 3 <= screen.size() && !warp; i += 4)
+        warp = std::atoi(screen.substr(i, 3).c_str());
+    std::string got;
+    sendText(fd, "M");
+    readUntil(fd, got, "Move to what sector? ");
+    screen.clear();
+    sendText(fd, std::to_string(warp) + "\r");
+    readUntil(fd, screen, "Command? (?=Help): ");
+}
+
+// The host's CPU time per move of the game (zarnhost's alone, the doors left out) while 16
+// callers move at once through zarnhost --shared and zarn, each a move every 5 to 15 ms, against
+// one caller's alone.
+void benchCpuPerMove() {
+    char dir[] = "/tmp/vexmoves-XXXXXX";
+    if (!mkdtemp(dir)) std::exit(1);
+    const std::string game = dir;
+    const std::string init = "cd " + game + " && " + VEX_BIN_DIR + "/zarninit >/dev/null";
+    if (std::system(init.c_str()) != 0) std::exit(1);
+    const int crowd = 16, moves = 100;
+    Host host = startHost(kBin + "/zarn", game, {"--shared", "--callers", "17"});
+    std::vector<int> callers;
+    std::vector<std::string> screens(crowd + 1);
+    for (int n = 0; n <= crowd; ++n) callers.push_back(callerAtPrompt(host, n, screens[n]));
+    auto cpuPerMove = [&](int first, int count) {
+        long long before = vex::test::cpuNanoseconds(host.pid);
+        std::vector<std::thread> players;
+        for (int n = first; n < first + count; ++n)
+            players.emplace_back([&, n] {
+                for (int i = 0; i < moves; ++i) {
+                    usleep(static_cast<useconds_t>(5000 + (n * 7919 + i * 104729) % 10000));
+                    makeMove(callers[n], screens[n]);
+                }
+            });
+        for (std::thread& t : players) t.join();
+        return static_cast<double>(vex::test::cpuNanoseconds(host.pid) - before) / 1e6 /
+               (count * moves);
+    };
+    double one = cpuPerMove(0, 1);
+    double many = cpuPerMove(1, crowd);
+    std::printf(
+        "host CPU per move through zarnhost --shared and zarn: %.3f ms with 1 caller moving, "
+        "%.3f ms with %d, ratio %.2f\n",
+        one, many, crowd, many / one);
+    for (int fd : callers) close(fd);
+    stopHost(host);
+    std::string cleanup = "rm -rf " + game;
+    if (std::system(cleanup.c_str()) != 0) std::exit(1);
+}
+
 }  // namespace
 
 int main() {
@@ -413,6 +473,7 @@ int main() {
     benchLoad(dir);
     benchOutOfDescriptors(dir);
     benchSharedCallers();
+    benchCpuPerMove();
     benchPage(dir);
     std::string cleanup = std::string("rm -rf ") + dir;
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;

@@ -123,6 +123,23 @@ int readUntil(int fd, std::string& got, const std::string& what) {
     return calls;
 }
 
+std::string peerProgram(const std::string& path) {
+    std::string program = kPeerDir + path;
+    return access(program.c_str(), X_OK) == 0 ? program : "";
+}
+
+void usePeerLibraries() {
+    const std::string libraries =
+        kPeerDir + "/usr/lib/x86_64-linux-gnu:" + kPeerDir + "/lib/x86_64-linux-gnu";
+    setenv("LD_LIBRARY_PATH", libraries.c_str(), 1);
+}
+
+std::string programOf(pid_t pid) {
+    char buf[4096];
+    ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : "?";
+}
+
 pid_t spawn(const std::vector<std::string>& args, const std::string& log) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -133,6 +150,7 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& log) {
         dup2(fd, STDOUT_FILENO);
         dup2(fd, STDERR_FILENO);
         setpgid(0, 0);
+        usePeerLibraries();
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -185,12 +203,35 @@ void Line::send(const std::string& keys) const {
     ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
-void Line::readUntil(std::string& got, const std::string& what) const {
-    vex::bench::readUntil(fd, got, what);
-}
-
-std::string Line::echoOf(char key) const {
-    return web ? std::string("\x82\x01") + key : std::string(1, key);
+void Line::readUntil(std::string& got, const std::string& what) {
+    if (!web) {
+        vex::bench::readUntil(fd, got, what);
+        return;
+    }
+    char buf[65536];
+    while (got.find(what) == std::string::npos) {
+        // Each whole frame's payload is the screen's (the host sends data frames alone).
+        for (;;) {
+            if (frames.size() < 2) break;
+            std::size_t length = static_cast<unsigned char>(frames[1]) & 0x7f, header = 2;
+            const std::size_t extra = length == 126 ? 2 : length == 127 ? 8 : 0;
+            if (frames.size() < header + extra) break;
+            if (extra) length = 0;
+            for (std::size_t i = 0; i < extra; ++i)
+                length = length << 8 | static_cast<unsigned char>(frames[header + i]);
+            header += extra;
+            if (frames.size() < header + length) break;
+            got.append(frames, header, length);
+            frames.erase(0, header + length);
+        }
+        if (got.find(what) != std::string::npos) break;
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) {
+            std::fprintf(stderr, "connection ended waiting for %s\n", what.c_str());
+            std::exit(1);
+        }
+        frames.append(buf, static_cast<std::size_t>(n));
+    }
 }
 
 Line openWeb(int port, const std::string& from) {
@@ -208,7 +249,8 @@ Line openWeb(int port, const std::string& from) {
         std::fprintf(stderr, "no WebSocket: %s\n", got.c_str());
         std::exit(1);
     }
-    return {fd, true};
+    // The host's first frames may have come in the same read as its answer.
+    return {fd, true, got.substr(got.find("\r\n\r\n") + 4)};
 }
 
 SshCaller::SshCaller(int port, const std::string& user, const std::string& what,

@@ -41,8 +41,18 @@ int connectTo(int port, const std::string& from = "");
 // Reads (a socket or a pipe) until the received text holds what; the number of reads it took.
 int readUntil(int fd, std::string& got, const std::string& what);
 
+// The peers (sshd, shellinabox, telnetd) as Debian ships them, unpacked by `scripts/install-deps
+// bench` into the build's own folder and never installed: the path of a program of theirs
+// there ("/usr/sbin/sshd"), or empty when it is not there.
+inline const std::string kPeerDir = VEX_PEER_DIR;
+std::string peerProgram(const std::string& path);
+// In a peer's process before it starts: the libraries unpacked beside the peers come first.
+void usePeerLibraries();
+// The program a process runs, as the kernel names it (to show that a peer runs from kPeerDir).
+std::string programOf(pid_t pid);
+
 // A peer program started with args (the program's path first), in a process group of its own,
-// its output to the file log.
+// with the peers' libraries, its output to the file log.
 pid_t spawn(const std::vector<std::string>& args, const std::string& log);
 // Ends a peer and everything it started.
 void stopPeer(pid_t pid);
@@ -59,15 +69,16 @@ Spread spreadOf(std::vector<double> times);
 Spread printTimes(const char* what, std::vector<double> times);
 
 // The caller's side of a connection: telnet bytes as they are, or, on the web page's
-// WebSocket, each send in one masked binary frame (the host's frames come back unmasked, a
-// key's echo as the three bytes 82h 01h key).
+// WebSocket, each send in one masked binary frame, and what the host's frames bring (unmasked,
+// a text split over them as the screen left) as one text.
 struct Line {
     int fd;
     bool web = false;
+    std::string frames = {};  // the host's frames, received and not yet whole
 
     void send(const std::string& keys) const;
-    void readUntil(std::string& got, const std::string& what) const;
-    std::string echoOf(char key) const;
+    void readUntil(std::string& got, const std::string& what);
+    std::string echoOf(char key) const { return std::string(1, key); }
 };
 
 // A WebSocket to the page on port, opened as the page opens it, from the loopback address from

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -49,9 +50,10 @@ const std::vector<std::string> kCrowd = {
     "--shared",           "--callers", std::to_string(kIdle + 4), "--accounts-per-address", "999",
     "--accounts-per-day", "999"};
 
-// The n-th caller's loopback address, four to an address as the host allows.
+// The n-th caller's loopback address, one of its own (the web page keeps its last places for
+// addresses that hold none, and no transport's limits are what is measured here).
 std::string crowdAddress(int n) {
-    return "127.0.7." + std::to_string(1 + n / 4);
+    return "127.0.7." + std::to_string(1 + n);
 }
 
 // A caller on telnet through libtelnet, which answers the server's option requests as a
@@ -100,21 +102,58 @@ class TelnetLine {
     std::string text_;
 };
 
+// The text of the string that follows "name": in a JSON answer, its escapes undone; nothing
+// when the answer has no such string.
+std::optional<std::string> jsonString(const std::string& answer, const std::string& name) {
+    std::size_t at = answer.find("\"" + name + "\":\"");
+    if (at == std::string::npos) return std::nullopt;
+    std::string text;
+    for (at += name.size() + 4; at < answer.size() && answer[at] != '"'; ++at) {
+        char c = answer[at];
+        if (c != '\\' || at + 1 >= answer.size()) {
+            text += c;
+            continue;
+        }
+        char escaped = answer[++at];
+        if (escaped == 'u' && at + 4 < answer.size()) {
+            unsigned code =
+                static_cast<unsigned>(std::stoul(answer.substr(at + 1, 4), nullptr, 16));
+            at += 4;
+            // The terminal's bytes are below 80h; anything else goes as UTF-8.
+            if (code < 0x80) {
+                text += static_cast<char>(code);
+            } else if (code < 0x800) {
+                text +=
+                    {static_cast<char>(0xC0 | code >> 6), static_cast<char>(0x80 | (code & 63))};
+            } else {
+                text += {static_cast<char>(0xE0 | code >> 12),
+                         static_cast<char>(0x80 | (code >> 6 & 63)),
+                         static_cast<char>(0x80 | (code & 63))};
+            }
+        } else {
+            const std::string from = "bfnrt", to = "\b\f\n\r\t";
+            std::size_t i = from.find(escaped);
+            text += i == std::string::npos ? escaped : to[i];
+        }
+    }
+    return text;
+}
+
 // A shellinabox session as its page runs it: each key in a POST whose answer brings what the
 // terminal wrote (or, when it has not written yet, a poll that waits for it), on one
-// keep-alive connection.
+// keep-alive connection. What the terminal wrote is each answer's data field, taken whole.
 class ShellInABoxLine {
   public:
     explicit ShellInABoxLine(int port) : port_(port), fd_(connectTo(port)) {
         std::string answer =
             post("width=80&height=24&rooturl=http://127.0.0.1:" + std::to_string(port) + "/");
-        std::size_t at = answer.find("\"session\":\"");
-        if (at == std::string::npos) {
+        std::optional<std::string> session = jsonString(answer, "session");
+        if (!session) {
             std::fprintf(stderr, "shellinabox gave no session: %s\n", answer.c_str());
             std::exit(1);
         }
-        at += 11;
-        session_ = answer.substr(at, answer.find('"', at) - at);
+        session_ = *session;
+        take(answer);
     }
     ~ShellInABoxLine() { ::close(fd_); }
     ShellInABoxLine(const ShellInABoxLine&) = delete;
@@ -123,18 +162,31 @@ class ShellInABoxLine {
         static const char hex[] = "0123456789ABCDEF";
         std::string encoded;
         for (unsigned char c : keys) encoded += {hex[c >> 4], hex[c & 15]};
-        pending_ = post(params() + "&keys=" + encoded);
+        take(post(params() + "&keys=" + encoded));
     }
-    std::string echoOf(char key) const { return "\"data\":\"" + std::string(1, key); }
+    std::string echoOf(char key) const { return std::string(1, key); }
+    // Polls until the terminal's text holds what; the bench ends, with what came, when it has
+    // not come within ten seconds.
     void readUntil(std::string& got, const std::string& what) {
-        got += std::exchange(pending_, {});
-        while (got.find(what) == std::string::npos) got += post(params());
+        auto end = Clock::now() + std::chrono::seconds(10);
+        for (got += std::exchange(text_, {}); got.find(what) == std::string::npos;
+             got += std::exchange(text_, {})) {
+            if (Clock::now() > end) {
+                std::fprintf(stderr, "shellinabox did not show \"%s\": \"%s\"\n", what.c_str(),
+                             got.c_str());
+                std::exit(1);
+            }
+            take(post(params()));
+        }
     }
     // Sends the poll that a page keeps waiting, and leaves its answer unread.
     void wait() { request(params()); }
 
   private:
     std::string params() const { return "session=" + session_ + "&width=80&height=24"; }
+    void take(const std::string& answer) {
+        if (auto data = jsonString(answer, "data")) text_ += *data;
+    }
     void request(const std::string& body) {
         std::string text = "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
                            "\r\nContent-Type: application/x-www-form-urlencoded; "
@@ -161,7 +213,7 @@ class ShellInABoxLine {
     int port_;
     int fd_;
     std::string session_;
-    std::string pending_;
+    std::string text_;  // the terminal's text not yet read
 };
 
 // Every process below root (a peer's server and its helpers), the doors left out.
@@ -235,6 +287,11 @@ Idle idleCallers(pid_t root, const std::function<std::shared_ptr<void>(int)>& co
     return idle;
 }
 
+// Which program a peer's process runs: the one unpacked into the build's folder.
+void printRuns(const char* peer, pid_t pid) {
+    std::printf("%s runs %s\n", peer, programOf(pid).c_str());
+}
+
 void printIdle(const char* who, const Idle& idle) {
     std::printf("%d idle callers, %s: %.1f wake-ups per second, %.0f KiB per caller\n", kIdle, who,
                 idle.wakeups, idle.kbPerCaller);
@@ -290,7 +347,7 @@ std::string gameDirectory(const std::string& root, const std::string& name) {
 // handed to a telnetd of its own, which runs the echo door in place of login.
 class Telnetd {
   public:
-    Telnetd() {
+    explicit Telnetd(std::string program) : program_(std::move(program)) {
         listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -311,7 +368,8 @@ class Telnetd {
                     dup2(fd, STDOUT_FILENO);
                     int null = open("/dev/null", O_WRONLY);
                     dup2(null, STDERR_FILENO);
-                    execl("/usr/sbin/telnetd", "telnetd", "-h", "-E", kEchoDoor.c_str(),
+                    usePeerLibraries();
+                    execl(program_.c_str(), "telnetd", "-h", "-E", kEchoDoor.c_str(),
                           static_cast<char*>(nullptr));
                     _exit(127);
                 }
@@ -338,6 +396,7 @@ class Telnetd {
     }
 
   private:
+    std::string program_;
     int listen_;
     int port_;
     pid_t root_;
@@ -359,11 +418,14 @@ void benchTelnet(const std::string& root) {
         auto line = caller(0);
         ours = printTimes("telnet key round trip, zarnhost", keyTimes(*line, kRounds));
     }
-    Telnetd telnetd;
-    if (!std::filesystem::exists("/usr/sbin/telnetd")) {
-        std::printf("telnetd is not installed: no peer for telnet\n");
+    const std::string program = peerProgram("/usr/sbin/telnetd");
+    Telnetd telnetd(program);
+    if (program.empty()) {
+        std::printf("telnetd is not in %s: no peer for telnet\n", kPeerDir.c_str());
     } else {
         auto line = telnetd.caller();
+        for (pid_t pid : serverProcesses(telnetd.root()))
+            if (pid != telnetd.root()) printRuns("telnetd", pid);
         Spread peer = printTimes("telnet key round trip, telnetd", keyTimes(*line, kRounds));
         printRatio("telnet key round trip, median / 99th percentile", ours, peer);
     }
@@ -395,16 +457,18 @@ void benchWeb(const std::string& root) {
         ours = printTimes("WebSocket key round trip, zarnhost", keyTimes(*line, kRounds));
         close(line->fd);
     }
-    if (!std::filesystem::exists("/usr/bin/shellinaboxd")) {
-        std::printf("shellinabox is not installed: no peer for the web page\n");
+    const std::string shellinabox = peerProgram("/usr/bin/shellinaboxd");
+    if (shellinabox.empty()) {
+        std::printf("shellinabox is not in %s: no peer for the web page\n", kPeerDir.c_str());
     } else {
         int port = freeLoopbackPort();
         std::string user = std::to_string(getuid()), group = std::to_string(getgid());
-        pid_t box = spawn({"/usr/bin/shellinaboxd", "-t", "-q", "--localhost-only",
-                           "--disable-peer-check", "-p", std::to_string(port), "-u", user, "-g",
-                           group, "-s", "/:" + user + ":" + group + ":" + root + ":" + kEchoDoor},
+        pid_t box = spawn({shellinabox, "-t", "-q", "--localhost-only", "--disable-peer-check",
+                           "-p", std::to_string(port), "-u", user, "-g", group, "-s",
+                           "/:" + user + ":" + group + ":" + root + ":" + kEchoDoor},
                           root + "/shellinabox.log");
         if (!waitForPort(port)) std::exit(1);
+        printRuns("shellinabox", box);
         {
             ShellInABoxLine line(port);
             Spread peer = printTimes("web key round trip, shellinabox", keyTimes(line, kRounds));
@@ -436,7 +500,9 @@ void benchWeb(const std::string& root) {
 // (for the user the bench runs as), and the echo door as the forced command.
 class Sshd {
   public:
-    explicit Sshd(const std::string& dir) : dir_(dir), port_(freeLoopbackPort()) {
+    // program: sshd's path (its own re-execution needs the full one).
+    Sshd(const std::string& program, const std::string& dir)
+        : dir_(dir), port_(freeLoopbackPort()) {
         std::string keygen = "ssh-keygen -q -t ed25519 -N '' -f " + dir + "/host_key && " +
                              "ssh-keygen -q -t ed25519 -N '' -f " + dir + "/client_key";
         if (std::system(keygen.c_str()) != 0) std::exit(1);
@@ -454,9 +520,23 @@ class Sshd {
         FILE* f = std::fopen((dir + "/sshd_config").c_str(), "w");
         std::fputs(config.c_str(), f);
         std::fclose(f);
-        // The directory its unprivileged child is shut into, as the package makes it at boot.
-        mkdir("/run/sshd", 0755);
-        pid_ = spawn({"/usr/sbin/sshd", "-D", "-e", "-f", dir + "/sshd_config"}, dir + "/sshd.log");
+        // Started as root, sshd shuts its unprivileged child into /run/sshd as the user sshd,
+        // which the package makes when it is installed. Neither is made on the machine: sshd runs
+        // in a mount namespace of its own, with a /run of its own and, when the machine has no
+        // such user, a copy of the user list with it.
+        std::string users = fileText("/etc/passwd");
+        bool known = users.rfind("sshd:", 0) == 0 || users.find("\nsshd:") != std::string::npos;
+        std::string setup = "mount -t tmpfs -o mode=755 sshd-run /run && mkdir -m 755 /run/sshd";
+        if (!known) {
+            f = std::fopen((dir + "/passwd").c_str(), "w");
+            std::fprintf(f, "%ssshd:x:65534:65534:sshd:/run/sshd:/usr/sbin/nologin\n",
+                         users.c_str());
+            std::fclose(f);
+            setup += " && mount --bind " + dir + "/passwd /etc/passwd";
+        }
+        pid_ = spawn({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                      setup + " && exec " + program + " -D -e -f " + dir + "/sshd_config"},
+                     dir + "/sshd.log");
         if (!waitForPort(port_)) {
             std::fprintf(stderr, "sshd did not start: %s\n", fileText(dir + "/sshd.log").c_str());
             std::exit(1);
@@ -508,11 +588,14 @@ void benchSsh(const std::string& root) {
         auto c = caller(0);
         ours = printTimes("ssh key round trip, zarnhost", keyTimes(*c, kRounds));
     }
-    if (!std::filesystem::exists("/usr/sbin/sshd") || geteuid() != 0) {
-        std::printf("sshd is not installed, or the bench does not run as root: no peer for ssh\n");
+    const std::string sshdProgram = peerProgram("/usr/sbin/sshd");
+    if (sshdProgram.empty() || geteuid() != 0) {
+        std::printf("sshd is not in %s, or the bench does not run as root: no peer for ssh\n",
+                    kPeerDir.c_str());
     } else {
         std::filesystem::create_directories(root + "/sshd");
-        Sshd sshd(root + "/sshd");
+        Sshd sshd(sshdProgram, root + "/sshd");
+        printRuns("sshd", sshd.pid());
         {
             auto c = sshd.caller();
             Spread peer = printTimes("ssh key round trip, sshd", keyTimes(*c, kRounds));

@@ -134,6 +134,7 @@ void SshLink::onSocket() {
             closeChannel(1);
         }
         sendScreen();
+        settleWrites();
         bool open = ssh_is_connected(session_) &&
                     !(ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR));
         // Once the host has closed the channel, the caller's close of it is the answer; the
@@ -336,7 +337,10 @@ void SshLink::send(std::string_view bytes) {
         return;
     }
     screen_.append(bytes);
+    std::size_t keys = keys_.size();
     sendScreen();
+    // libssh's poll may have brought keys, which the holder is told of.
+    if (keys_.size() != keys) changed();
     rewatch();
 }
 
@@ -347,7 +351,8 @@ std::size_t SshLink::unsent() const {
 // The screen goes out as the channel's window takes it, and only while libssh has nothing
 // waiting for the socket, so that what it holds stays within one piece.
 void SshLink::sendScreen() {
-    while (channel_ && !screen_.empty() && !writePending() && stage_ == Stage::Connected) {
+    bool wrote = false;
+    while (channel_ && !screen_.empty() && stage_ == Stage::Connected && !settleWrites()) {
         // libssh writes at once only to a socket it knows to be writable, and forgets that after
         // each write; nothing waits for this one, so it has room.
         ssh_set_fd_towrite(session_);
@@ -362,7 +367,9 @@ void SshLink::sendScreen() {
         if (sent == 0) break;
         screen_.erase(0, static_cast<std::size_t>(sent));
         lastSent_ = SteadyClock::now();
+        wrote = true;
     }
+    if (wrote) settleWrites();
     if (finishing_ && shell_ && screen_.empty() && !channelClosed_) closeChannel(0);
 }
 
@@ -395,6 +402,17 @@ void SshLink::disconnect() {
     ssh_set_fd_towrite(session_);
     ssh_disconnect(session_);
     end(authenticated_ ? "told goodbye" : "the login failed");
+}
+
+// libssh asks for POLLOUT after each write of its own, to learn when the socket takes more, and
+// leaves that unanswered when the same poll brings input: a poll or two of its own let it find at
+// once that the socket has room, so that the loop watches for room, and wakes for it, only
+// while libssh holds something back. True when it still does.
+bool SshLink::settleWrites() {
+    for (int polls = 0; polls < 2 && event_ && stage_ == Stage::Connected && writePending();
+         ++polls)
+        ssh_event_dopoll(event_, 0);
+    return writePending();
 }
 
 bool SshLink::writePending() const {

@@ -78,6 +78,7 @@ class SshLink : public CallerLink {
     // set for what libssh waits for, and the holder told.
     void settle();
     void sendScreen();
+    bool settleWrites();
     void closeChannel(int status);
     void disconnect();
     bool writePending() const;
