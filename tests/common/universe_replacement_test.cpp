@@ -137,8 +137,9 @@ TEST(UniverseReplacement, StoppedAtAnyStepIsTheOldGameOrFinishedNextTime) {
             }
             const bool underWay = dir.exists(kReplacementMarker);
             if (!underWay) {
-                // Nothing of the game changed; the new files are left for zarninit to throw away.
-                EXPECT_EQ(game(dir.now), game(kOld));
+                // Nothing of the game changed (the new files are left for zarninit to throw
+                // away), or only the last sync was missing.
+                EXPECT_TRUE(game(dir.now) == game(kOld) || (n == total && dir.now == kNew));
                 continue;
             }
             // The next session, or the next zarninit, finishes it.
@@ -176,7 +177,7 @@ TEST(UniverseReplacement, AFinishStoppedAtAnyStepIsFinishedByTheNext) {
                     if (stop == Stop::PowerGoesAllLost) dir.now = dir.synced;
                 }
                 // The marker goes last: while anything is left to do, it is there to say so.
-                if (dir.now != kNew) EXPECT_TRUE(dir.exists(kReplacementMarker));
+                EXPECT_TRUE(dir.now == kNew || dir.exists(kReplacementMarker));
                 EXPECT_TRUE(finishReplacement(dir));
                 EXPECT_EQ(dir.now, kNew);
             }

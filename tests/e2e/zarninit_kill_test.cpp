@@ -211,7 +211,9 @@ TEST_F(ZarninitKilledAtEveryWrite, LeavesTheOldUniverseOrTheNewWhole) {
         for (std::size_t f = 0; f < fresh.size(); ++f) {
             const std::string name = newFileName(kRecordFiles[f]);
             fresh[f] = dir.read(dir.exists(name) ? name : kRecordFiles[f]);
-            if (isNew) EXPECT_EQ(fresh[f].size(), kNewSizes[f]) << kRecordFiles[f];
+            if (isNew) {
+                EXPECT_EQ(fresh[f].size(), kNewSizes[f]) << kRecordFiles[f];
+            }
         }
         const Files killed = dir.snapshot();
 

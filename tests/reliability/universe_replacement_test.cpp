@@ -89,7 +89,7 @@ TEST(ReplacementPowerCuts, LeaveTheOldUniverseOrTheNewWhole) {
             for (const char* name : kRecordFiles)
                 EXPECT_EQ(game.files.contents(newFileName(name)).has_value(), !isNew) << name;
             // The old universe's journal never meets the new one.
-            if (isNew) EXPECT_FALSE(game.files.contents(kJournalFile));
+            EXPECT_TRUE(!isNew || !game.files.contents(kJournalFile));
         }
         if (!cut) break;
     }
