@@ -9,6 +9,7 @@
 #include "check/picture_file.h"
 #include "common/file_names.h"
 #include "common/game_lock.h"
+#include "common/universe_replacement.h"
 
 namespace vex {
 namespace {
@@ -67,7 +68,7 @@ int reportAndMap(const CheckOptions& options, std::ostream& out, std::ostream& e
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, bool clearScreen) {
     try {
         if (!options.map.empty()) return reportAndMap(options, out, err, clearScreen);
-        const LoadedSectors loaded = loadSectors(kSectorFile, kSectorFile);
+        const LoadedSectors loaded = loadSectors(settledFile("", kSectorFile), kSectorFile);
         report(out, loaded, err, clearScreen);
         return out ? 0 : 1;
     } catch (const GameFileError& e) {

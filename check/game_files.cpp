@@ -13,6 +13,7 @@
 
 #include "common/boot_id.h"
 #include "common/file_names.h"
+#include "common/universe_replacement.h"
 
 namespace vex {
 namespace {
@@ -120,9 +121,12 @@ std::optional<GameFileBytes> journalImage(const std::string& dir, const std::str
 
 GameRecords readGameRecords(const std::string& dir) {
     GameFileBytes bytes;
+    // A universe being put in place is read as it will be once that is finished, without the
+    // old one's journal.
+    const bool replacing = replacementUnderWay(dir);
     for (std::size_t f = 0; f < bytes.size(); ++f)
-        bytes[f] = readGameFile(inDir(dir, kNames[f]), kNames[f], kLimits[f]);
-    if (auto image = journalImage(dir, bytes[journal::kSectorsInImage]))
+        bytes[f] = readGameFile(settledFile(dir, kNames[f]), kNames[f], kLimits[f]);
+    if (auto image = replacing ? std::nullopt : journalImage(dir, bytes[journal::kSectorsInImage]))
         for (std::size_t f = 0; f < bytes.size(); ++f) bytes[f] = (*image)[f].substr(0, kLimits[f]);
     GameRecords records;
     records.players = recordsOf<PlayerRecord>(bytes[0]);

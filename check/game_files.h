@@ -37,7 +37,8 @@ struct GameRecords {
 };
 
 // Reads ZARN.DAT, SECTORS.DAT, PLANETS.DAT and PORTS.DAT of dir as far as a 16-bit number can
-// name their records, as the game's next start will find them (journalImage). Throws
+// name their records, as the game's next start will find them (journalImage, or the new universe
+// that zarninit was putting in place: settledFile in common/universe_replacement.h). Throws
 // GameFileError for the first that cannot be opened or read.
 GameRecords readGameRecords(const std::string& dir);
 

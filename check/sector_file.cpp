@@ -4,6 +4,7 @@
 #include <span>
 
 #include "check/game_files.h"
+#include "common/universe_replacement.h"
 
 namespace vex {
 
@@ -12,7 +13,10 @@ LoadedSectors loadSectors(const std::string& path, const std::string& name) {
     constexpr std::size_t kBytes = (kSectorCount + 1) * SectorRecord::kSize;
     std::string bytes = readGameFile(path, name, kBytes);
     const std::size_t slash = path.rfind('/');
-    if (auto image = journalImage(slash == std::string::npos ? "" : path.substr(0, slash), bytes))
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash);
+    // The journal of a universe being replaced is the old one's, which goes with it.
+    if (replacementUnderWay(dir)) return sectorsFrom(bytes);
+    if (auto image = journalImage(dir, bytes))
         bytes = (*image)[journal::kSectorsInImage].substr(0, kBytes);
     return sectorsFrom(bytes);
 }

@@ -22,7 +22,9 @@ struct LoadedSectors {
 
 // Reads sectors 1 to 200 of the file at path, as the game's next start will find them: when the
 // game's journal beside it holds a command that a kill or a power cut left unfinished, as they
-// are once that is rolled back. name is how messages call the sector file.
+// are once that is rolled back (unless a new universe is being put in place there: see
+// settledFile in common/universe_replacement.h for the file to read then). name is how messages
+// call the sector file.
 LoadedSectors loadSectors(const std::string& path, const std::string& name);
 
 // Sectors 1 to 200 from the bytes of a sector file.

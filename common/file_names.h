@@ -16,5 +16,8 @@ inline constexpr char kLockFile[] = "ZARN.LCK";
 // The game's journal: what the record files held before the command in progress (layout:
 // common/journal_format.h). zarninit deletes it with the old universe.
 inline constexpr char kJournalFile[] = "ZARN.JNL";
+// There while a new universe that zarninit has written whole is being put in place of the old
+// one; whoever next has the game finishes that (common/universe_replacement.h).
+inline constexpr char kReplacementMarker[] = "ZARNINIT.RUN";
 
 }  // namespace vex

@@ -3,6 +3,7 @@
 #include "host/host_options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace vex::host {
@@ -16,6 +17,17 @@ std::optional<int> number(const std::string& text, int low, int high) {
     return value;
 }
 
+// A host name (letters, digits, hyphens and dots, a "*." first label standing for any one) or
+// a numeric address, as a browser's Host header names the host.
+bool hostName(const std::string& text) {
+    std::string name = text.rfind("*.", 0) == 0 ? text.substr(2) : text;
+    auto allowed = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == ':';
+    };
+    return !name.empty() && name.size() <= 253 && name.front() != '.' && name.front() != '-' &&
+           std::all_of(name.begin(), name.end(), allowed);
+}
+
 }  // namespace
 
 std::string usageText() {
@@ -24,7 +36,7 @@ std::string usageText() {
            "                [--accounts-per-address N] [--accounts-per-day N]\n"
            "                [--shared [--callers N] [--no-talk]]\n"
            "                [--web PORT [--web-cert FILE --web-key FILE] [--web-root DIRECTORY]\n"
-           "                 [--web-proxy ADDRESS]]\n"
+           "                 [--web-proxy ADDRESS] [--web-host NAME]...]\n"
            "                [--log FILE] [--stop-grace SECONDS] [--user NAME]\n"
            "       zarnhost account list [--game DIRECTORY]\n"
            "       zarnhost account add|remove|release|reset NAME [--game DIRECTORY]\n"
@@ -50,6 +62,8 @@ std::string usageText() {
            "  --web-key   the certificate's private key (PEM)\n"
            "  --web-root  the page's files (default: share/vexmoor/web beside zarnhost's bin)\n"
            "  --web-proxy a reverse proxy's address: its X-Forwarded-For names the caller\n"
+           "  --web-host  a host name the page is served under (again for each; default: the\n"
+           "              address listened on, localhost and the certificate's names)\n"
            "  --log         appends the log to FILE, opened again on SIGHUP (default: standard\n"
            "                error)\n"
            "  --stop-grace  seconds a stopped host gives its callers to go, 0-3600 (default 10)\n"
@@ -91,10 +105,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                            : arg == "--web-root"  ? &o.web.root
                            : arg == "--web-proxy" ? &o.web.proxy
                                                   : nullptr;
-        if (!web && arg != "--address" && arg != "--port" && arg != "--ssh" && arg != "--minutes" &&
-            arg != "--game" && arg != "--door" && arg != "--accounts-per-address" &&
-            arg != "--accounts-per-day" && arg != "--callers" && arg != "--contact" &&
-            arg != "--log" && arg != "--stop-grace" && arg != "--user") {
+        if (!web && arg != "--web-host" && arg != "--address" && arg != "--port" &&
+            arg != "--ssh" && arg != "--minutes" && arg != "--game" && arg != "--door" &&
+            arg != "--accounts-per-address" && arg != "--accounts-per-day" && arg != "--callers" &&
+            arg != "--contact" && arg != "--log" && arg != "--stop-grace" && arg != "--user") {
             parsed.message = "zarnhost: unknown option " + arg + "\n" + usageText();
             return parsed;
         }
@@ -109,6 +123,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                 return parsed;
             }
             *web = value;
+        } else if (arg == "--web-host") {
+            if (!hostName(value)) {
+                parsed.message = "zarnhost: --web-host takes a host name or an address\n";
+                return parsed;
+            }
+            o.web.hosts.push_back(value);
         } else if (arg == "--address") {
             o.address = value;
         } else if (arg == "--port" || arg == "--ssh") {
@@ -183,7 +203,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         parsed.message = "zarnhost: --web-cert and --web-key go together\n";
         return parsed;
     }
-    bool webDetails = !o.web.certificate.empty() || !o.web.root.empty() || !o.web.proxy.empty();
+    bool webDetails = !o.web.certificate.empty() || !o.web.root.empty() || !o.web.proxy.empty() ||
+                      !o.web.hosts.empty();
     if (o.web.port.empty() && webDetails) {
         parsed.message = "zarnhost: the --web-... options need --web PORT\n";
         return parsed;

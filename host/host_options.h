@@ -27,6 +27,9 @@ struct WebOptions {
     std::string key;
     std::string root;   // the page's files; empty: share/vexmoor/web beside zarnhost's bin
     std::string proxy;  // a reverse proxy's address, whose X-Forwarded-For names the caller
+    // The host names the page is served under, which a WebSocket's Host header must name;
+    // none given: the address listened on, localhost and the certificate's names.
+    std::vector<std::string> hosts;
 };
 
 struct HostOptions {

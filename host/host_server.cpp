@@ -89,6 +89,9 @@ HostServer::HostServer(HostOptions options, std::ostream& log, LogFile* logFile)
 
 HostServer::~HostServer() {
     sessions_.clear();
+    // The web page's connections close on the loop's rounds, while everything the loop's
+    // handlers may touch is still here.
+    web_.reset();
     control_.reset();
     signals_.stop();
     if (signalFd_ >= 0) ::close(signalFd_);

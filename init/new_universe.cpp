@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include "common/file_names.h"
+#include "common/universe_replacement.h"
+#include "door/data/directory_changes.h"
+#include "door/platform/platform_posix.h"
 
 namespace vex {
 namespace {
@@ -44,11 +47,12 @@ void syncDirectory(const std::string& path) {
 
 }  // namespace
 
-std::string newFileName(const std::string& name) {
-    return name + ".NEW";
-}
-
 NewUniverse::NewUniverse(std::string dir) : dir_(std::move(dir)) {
+    // A universe that an earlier run left being put in place is the game: it is finished before
+    // anything of this run is written, and this run replaces it.
+    PosixFileSystem files(dir_);
+    if (!finishReplacement(files))
+        fail("finish putting in place the new universe of an earlier zarninit", errno);
     struct stat st {};
     for (const char* name : kGameFiles) {
         if (entryAt(join(dir_, name), st) && S_ISDIR(st.st_mode))
@@ -97,17 +101,19 @@ void NewUniverse::keepOldGame() {
 
 void NewUniverse::replaceGame() {
     keepOldGame();
-    // The old game's journal goes before the new universe comes: it is never to be rolled back
-    // onto another universe.
-    deleteFile(dir_, kJournalFile);
-    for (const char* name : kRecordFiles) {
-        const std::string to = join(dir_, name);
-        if (::rename(join(dir_, newFileName(name)).c_str(), to.c_str()) != 0)
-            fail(std::string("replace ") + name, errno);
+    PosixFileSystem files(dir_);
+    DirectoryChanges changes(files);
+    if (replaceRecordFiles(changes)) {
+        placed_ = true;
+        return;
     }
-    placed_ = true;
-    deleteFile(dir_, kLogFile);
-    syncDirectory(dir_);
+    const int error = errno;
+    // Once the marker is there the new universe is the game's, and its files stay for whoever
+    // finishes the job.
+    placed_ = changes.exists(kReplacementMarker);
+    if (placed_)
+        fail("finish putting the new universe in place (the next session or zarninit will)", error);
+    fail("put the new universe in place", error);
 }
 
 }  // namespace vex

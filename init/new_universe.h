@@ -13,14 +13,13 @@ namespace vex {
 // The folder of the game directory that holds the game the generator last replaced.
 inline constexpr char kKeptGameFolder[] = "ZARNINIT.OLD";
 
-// The name a new record file has until it takes its place.
-std::string newFileName(const std::string& name);
-
 class NewUniverse {
   public:
-    // Creates the four record files empty under their new names in dir. Throws FileError, with
-    // nothing of the game touched, when a file of the game (or the folder that keeps the old
-    // one) is something that cannot be replaced, or a new file cannot be made.
+    // Finishes a replacement that an earlier run left under way in dir, then creates the four
+    // record files empty under their new names (common/universe_replacement.h). Throws
+    // FileError, with nothing of the game touched, when that replacement cannot be finished, a
+    // file of the game (or the folder that keeps the old one) is something that cannot be
+    // replaced, or a new file cannot be made.
     explicit NewUniverse(std::string dir);
     // Removes the new files unless they have taken their places.
     ~NewUniverse();
@@ -35,8 +34,10 @@ class NewUniverse {
     // Closes the new files, on the disk. Throws FileError.
     void finish();
     // Keeps the game's files as they are in kKeptGameFolder, in place of the game kept there
-    // before (when there is a game to keep), then renames the new files over the old ones and
-    // removes the log. Throws FileError; until the first rename nothing of the game has changed.
+    // before (when there is a game to keep), then puts the new files in place of the old ones
+    // (replaceRecordFiles: the old journal and the log go too). Throws FileError; until the
+    // replacement's marker is made nothing of the game has changed, after it the new files are
+    // left for the next session or zarninit to finish with.
     void replaceGame();
 
   private:

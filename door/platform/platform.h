@@ -112,6 +112,10 @@ class FileSystem {
     virtual bool commitReplacement(Handle h) = 0;
     virtual void close(Handle h) = 0;
     virtual bool remove(std::string_view name) = 0;
+    // Gives the file `from` the name `to` in one step, in place of the file that had it (a
+    // reader sees the one or the other); the name lasts once the directory is synced. False when
+    // the system refuses.
+    virtual bool rename(std::string_view from, std::string_view to) = 0;
     // Names of the regular files in the game directory (a symbolic link counts as what it leads
     // to).
     virtual std::vector<std::string> list() = 0;

@@ -212,6 +212,10 @@ bool PosixFileSystem::remove(std::string_view name) {
     return ::unlink(path(name).c_str()) == 0;
 }
 
+bool PosixFileSystem::rename(std::string_view from, std::string_view to) {
+    return ::rename(path(from).c_str(), path(to).c_str()) == 0;
+}
+
 std::vector<std::string> PosixFileSystem::list() {
     auto names = regularEntries(directory_.empty() ? "." : directory_);
     return names ? *names : std::vector<std::string>{};

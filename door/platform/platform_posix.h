@@ -34,6 +34,7 @@ class PosixFileSystem : public FileSystem {
     bool commitReplacement(Handle h) override;
     void close(Handle h) override;
     bool remove(std::string_view name) override;
+    bool rename(std::string_view from, std::string_view to) override;
     std::vector<std::string> list() override;
     std::optional<std::vector<std::string>> listDirectory(std::string_view name) override;
 

@@ -5,6 +5,7 @@
 
 #include "common/date_word.h"
 #include "common/file_names.h"
+#include "door/data/directory_changes.h"
 #include "door/session/drop_file.h"
 #include "door/session/drop_file_locator.h"
 
@@ -34,6 +35,9 @@ std::string bannerText() {
 
 bool openDataFiles(Door& door) {
     FileSystem& fs = door.platform.files();
+    // A new universe that zarninit was stopped while putting in place is the game's: it takes
+    // its place before any record file is opened (and the old one's journal goes with it).
+    if (!finishReplacement(fs)) return false;
     const std::array<std::pair<const char*, RecordFile>, 4> files = {{
         {kPlayerFile, RecordFile::Player},
         {kSectorFile, RecordFile::Sector},

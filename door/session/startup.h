@@ -55,9 +55,11 @@ int runDoor(Platform& platform, const DoorOptions& options, const DoorHooks& hoo
 // The start-up sequence up to and including the caller's name (ends the session on failure).
 void startDoor(Door& door, const DoorOptions& options);
 
-// Opens or creates ZARN.DAT, SECTORS.DAT, PLANETS.DAT and PORTS.DAT, and ZARN.LOG to append to,
-// and rolls back a transaction that the journal holds unfinished; false when a file can be
-// neither opened nor created, or is not a regular file, or the roll-back cannot be done.
+// Finishes a new universe's replacement of the game that zarninit left under way, opens or
+// creates ZARN.DAT, SECTORS.DAT, PLANETS.DAT and PORTS.DAT, and ZARN.LOG to append to, and rolls
+// back a transaction that the journal holds unfinished; false when the replacement cannot be
+// finished, a file can be neither opened nor created, or is not a regular file, or the roll-back
+// cannot be done.
 bool openDataFiles(Door& door);
 
 // The title banner, in colour 14.

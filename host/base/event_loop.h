@@ -1,4 +1,4 @@
-// The host's one event loop (libev, on epoll): descriptors watched for as long as their owners
+// The host's one event loop (libuv, on epoll): descriptors watched for as long as their owners
 // want it (IoWatch, its events changed as theirs change), deadlines (Timer), and work done after
 // each round of events, before the loop waits again (afterRound). It sleeps until a descriptor
 // is ready or the next deadline is due, so nothing wakes it while nothing happens. It and every
@@ -12,29 +12,35 @@
 
 #include "host/base/owner_thread.h"
 
-struct ev_loop;
-struct ev_io;
-struct ev_prepare;
-struct ev_timer;
+struct uv_loop_s;
+struct uv_poll_s;
+struct uv_prepare_s;
+struct uv_timer_s;
 
 namespace vex::host {
 
 class EventLoop {
   public:
     EventLoop();
+    // Carries out the closes still asked for (libuv lets a handle go only in a round of its
+    // own, which this runs), once every owner of a watcher has gone.
     ~EventLoop();
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
 
     // False when the kernel gave no event backend (out of descriptors, or of memory).
-    bool ok() const { return loop_ != nullptr; }
-    // libev's own loop, for a library that runs on it (libwebsockets).
-    struct ev_loop* native() const { return loop_; }
+    bool ok() const { return ok_; }
+    // libuv's own loop, for a library that runs on it (libwebsockets).
+    uv_loop_s* native() const { return loop_.get(); }
     const OwnerThread& owner() const { return owner_; }
 
     // Runs rounds of events until stop().
     void run();
     void stop();
+    // Runs the rounds that libuv needs to carry out the closes asked for, until none is left
+    // (a library closes its own handles in stages, one round after another), without the work
+    // after each round: for an owner that lets such a library go.
+    void settle();
     // fn runs after every round of events, before the loop waits again, in the order given:
     // where what the round's handlers have marked is carried out and what is over destroyed,
     // so that no handler outlives its object during a round.
@@ -42,10 +48,12 @@ class EventLoop {
 
   private:
     struct Prepare;
-    static void roundDone(struct ev_loop*, ev_prepare* w, int);
+    static void roundDone(uv_prepare_s* handle);
     OwnerThread owner_;
-    struct ev_loop* loop_;
-    std::unique_ptr<Prepare> prepare_;
+    std::unique_ptr<uv_loop_s> loop_;
+    bool ok_ = false;
+    Prepare* prepare_ = nullptr;  // libuv's until it is closed
+    bool settling_ GUARDED_BY(owner_) = false;
     std::vector<std::function<void()>> afterRound_ GUARDED_BY(owner_);
 };
 
@@ -67,10 +75,12 @@ class IoWatch {
     int fd() const;
 
   private:
-    struct Io;
-    static void ready(struct ev_loop*, ev_io* w, int revents);
+    struct Poll;
+    static void ready(uv_poll_s* handle, int status, int events);
+    void release();
     EventLoop& loop_;
-    std::unique_ptr<Io> io_;
+    Handler onReady_;
+    Poll* poll_ = nullptr;  // libuv's handle for the descriptor watched, while there is one
 };
 
 // A deadline: the handler runs once when it is due, unless it is moved or cancelled first.
@@ -89,9 +99,10 @@ class Timer {
 
   private:
     struct Watcher;
-    static void due(struct ev_loop*, ev_timer* w, int);
+    static void due(uv_timer_s* handle);
     EventLoop& loop_;
-    std::unique_ptr<Watcher> watcher_;
+    std::function<void()> onDue_;
+    Watcher* watcher_ = nullptr;  // made when first set; libuv's until it is closed
 };
 
 }  // namespace vex::host

@@ -10,6 +10,7 @@
 
 #include "common/file_names.h"
 #include "common/records.h"
+#include "common/universe_replacement.h"
 
 namespace vex::host {
 
@@ -23,7 +24,9 @@ std::optional<std::string> universeProblem(const std::string& gameDirectory) {
     for (const auto& [name, recordSize] : files) {
         struct stat st {};
         const std::string file = name;
-        if (::stat((gameDirectory + "/" + file).c_str(), &st) != 0)
+        // A new universe that zarninit was stopped while putting in place is the one the first
+        // door finishes and plays.
+        if (::stat(settledFile(gameDirectory, file).c_str(), &st) != 0)
             return file +
                    (errno == ENOENT ? " is missing" : ": " + std::string(std::strerror(errno)));
         if (!S_ISREG(st.st_mode)) return file + " is not a regular file";

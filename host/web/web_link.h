@@ -1,48 +1,58 @@
-// A caller on the web page: the WebSocket that the web thread serves, seen through the channel
-// it shares with the host. The web thread's descriptors are its own, so the link watches none;
-// the web server tells it when the web thread has news.
+// A caller on the web page: the WebSocket, served by libwebsockets on the host's loop. The
+// caller's keys come from the connection's messages; the screen goes out in frames as the
+// socket takes them.
 #pragma once
 
-#include <memory>
-#include <set>
+#include <libwebsockets.h>
 
+#include <string>
+#include <string_view>
+
+#include "host/base/event_loop.h"
 #include "host/caller_link.h"
-#include "host/web/web_bridge.h"
 
 namespace vex::host {
 
 class WebLink : public CallerLink {
   public:
-    // Known to the web server, in links, for as long as it lives.
-    WebLink(std::shared_ptr<WebChannel> channel, std::string address, std::string peer,
-            std::set<WebLink*>& links)
-        : CallerLink(std::move(address), std::move(peer)),
-          channel_(std::move(channel)),
-          links_(links) {
-        links_.insert(this);
-    }
+    // Keys the caller has typed that wait for the session; more are dropped.
+    static constexpr std::size_t kKeysLimit = 4096;
+    // The most of the caller's screen that goes into one frame.
+    static constexpr std::size_t kFrameLimit = 16 * 1024;
+
+    // The WebSocket wsi, which the link now speaks for, as holder (the connection's own record
+    // of its link) says until the link goes or the connection closes.
+    WebLink(EventLoop& loop, lws* wsi, WebLink*& holder, std::string address, std::string peer);
     // Closes the WebSocket at once if it is still open.
-    ~WebLink() override {
-        links_.erase(this);
-        channel_->drop();
-    }
+    ~WebLink() override;
 
     const char* transport() const override { return "web"; }
-    std::string& keys() override;
-    void send(std::string_view bytes) override { channel_->send(bytes); }
-    std::size_t unsent() const override { return channel_->unsent(); }
-    SteadyClock::time_point lastSent() const override { return channel_->lastSent(); }
-    void finish() override { channel_->finish(); }
-    bool gone() const override { return channel_->gone(); }
-    const std::string& goneReason() const override;
-    // The web thread has news, perhaps for this link.
-    void news() { changed(); }
+    std::string& keys() override { return keys_; }
+    void send(std::string_view bytes) override;
+    std::size_t unsent() const override { return screen_.size(); }
+    SteadyClock::time_point lastSent() const override { return lastSent_; }
+    void finish() override;
+    bool gone() const override { return wsi_ == nullptr; }
+    const std::string& goneReason() const override { return reason_; }
+
+    // The connection's side, in libwebsockets' callbacks: a message's bytes came; the socket
+    // has room (what the callback is to return: -1 closes); the connection has closed.
+    void received(std::string_view bytes);
+    int writeable();
+    void closed(const std::string& why);
 
   private:
-    std::shared_ptr<WebChannel> channel_;
-    std::set<WebLink*>& links_;
+    void closeWhenSent();
+    void close();
+    lws* wsi_;
+    WebLink*& holder_;
     std::string keys_;
-    mutable std::string reason_;
+    std::string screen_;
+    bool finishing_ = false;
+    // The close once the screen has gone, carried out outside the library's callbacks.
+    Timer closing_;
+    SteadyClock::time_point lastSent_;
+    std::string reason_;
 };
 
 }  // namespace vex::host

@@ -1,4 +1,4 @@
-// The web thread's answers to HTTP requests: the page's files and the ranking page.
+// The web server's answers to HTTP requests: the page's files and the ranking page.
 #include "host/web/web_responses.h"
 
 #include <sys/stat.h>
@@ -65,7 +65,7 @@ std::string requestHeader(lws* wsi, lws_token_indexes token) {
 namespace {
 
 // The file a path names, in the copy the browser takes, or 304 for the browser's own copy.
-int sendPageFile(lws* wsi, const std::string& root, std::string_view path) {
+int sendPageFile(lws* wsi, const std::string& root, std::string_view path, bool& sendingFile) {
     std::optional<std::string> file = pageFile(path);
     if (!file) return sendStatus(wsi, HTTP_STATUS_NOT_FOUND);
     std::optional<FileCopy> chosen;
@@ -102,6 +102,7 @@ int sendPageFile(lws* wsi, const std::string& root, std::string_view path) {
         lws_serve_http_file(wsi, (root + "/" + chosen->file).c_str(), std::string(*type).c_str(),
                             reinterpret_cast<const char*>(start), static_cast<int>(p - start));
     if (sent < 0 || (sent > 0 && lws_http_transaction_completed(wsi))) return -1;
+    sendingFile = sent == 0;
     return 0;
 }
 
@@ -126,11 +127,12 @@ int sendScoresPage(lws* wsi, const std::string& root, const std::string& scoresF
 }  // namespace
 
 int answerHttp(lws* wsi, const std::string& root, const std::string& scoresFile,
-               std::string_view path) {
+               std::string_view path, bool& sendingFile) {
+    sendingFile = false;
     if (lws_hdr_total_length(wsi, WSI_TOKEN_GET_URI) <= 0)
         return sendStatus(wsi, HTTP_STATUS_NOT_FOUND);
     if (path == "/scores") return sendScoresPage(wsi, root, scoresFile);
-    return sendPageFile(wsi, root, path);
+    return sendPageFile(wsi, root, path, sendingFile);
 }
 
 }  // namespace vex::host

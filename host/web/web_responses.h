@@ -1,4 +1,4 @@
-// The web thread's answers to HTTP requests, through libwebsockets: the page's files as the
+// The web server's answers to HTTP requests, through libwebsockets: the page's files as the
 // rules of page_files.h choose them, and the ranking page.
 #pragma once
 
@@ -16,8 +16,9 @@ std::string requestHeader(lws* wsi, lws_token_indexes token);
 // scores.html, never kept by a browser; a GET of anything else with the page's file it names,
 // in the copy the browser takes, with its type, tag and cache rules, or 304 when the browser's
 // copy is still good; 404 for what is no file of the page (and for any other method), 415 for
-// a file of a type the page has none of. Returns what the library's HTTP callback is to return.
+// a file of a type the page has none of. Returns what the library's HTTP callback is to return;
+// sendingFile says whether a file is still on its way (the library tells its end).
 int answerHttp(lws* wsi, const std::string& root, const std::string& scoresFile,
-               std::string_view path);
+               std::string_view path, bool& sendingFile);
 
 }  // namespace vex::host

@@ -1,12 +1,10 @@
-// The web page beside telnet, on the host's side: a listening socket of its own, connections
-// counted per address and in all before the web thread serves them, the web thread's log lines
-// summed up in the host's log, and the WebSocket callers the web thread hands back, each as a
-// WebLink for a session of its own.
+// The web page beside telnet, on the host's side: a listening socket of its own, whose
+// connections the web service serves on the host's loop within its limits, the refusals and
+// the library's lines summed up in the host's log, and the names the page is served under.
 #include "host/web/web_server.h"
 
 #include <fcntl.h>
 #include <limits.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,16 +12,32 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/web/certificate_names.h"
 #include "host/web/page_files.h"
-#include "host/web/web_link.h"
 
 namespace vex::host {
 namespace {
 
 using std::chrono::minutes;
 
-// Lines of the web thread logged one by one each minute; the rest are counted.
+// Lines of the web server logged one by one each minute; the rest are counted.
 constexpr int kWebLines = 10;
+
+// The names a WebSocket may be opened under: the sysop's, or else the address the host listens
+// on (any of the machine's when it listens on all), localhost and the certificate's names.
+ServedNames servedNames(const WebOptions& options, const std::string& address) {
+    ServedNames served;
+    if (!options.hosts.empty()) {
+        served.names = options.hosts;
+        return served;
+    }
+    served.anyAddress = address == "0.0.0.0" || address == "::";
+    served.names = {address, "localhost"};
+    if (!options.certificate.empty())
+        for (std::string& name : certificateNames(options.certificate))
+            served.names.push_back(std::move(name));
+    return served;
+}
 
 // Why the file the sysop named cannot be read, in one plain line, before the TLS library gives
 // its own words for it; empty when it can.
@@ -44,13 +58,12 @@ std::string unreadable(const std::string& what, const std::string& path) {
 
 WebServer::WebServer(EventLoop& loop, const WebOptions& options, const std::string& scoresFile,
                      HostLog& log, std::function<void(std::unique_ptr<CallerLink>)> onCaller)
-    : options_(options),
+    : loop_(loop),
+      options_(options),
       scoresFile_(scoresFile),
       log_(log),
       onCaller_(std::move(onCaller)),
       listener_(log, loop, [this](Accepted c) { accept(std::move(c), SteadyClock::now()); }),
-      bridge_(std::make_shared<WebBridge>()),
-      news_(loop, [this](short) { readBridge(); }),
       refusals_(minutes(1), 1),
       webLines_(minutes(1), kWebLines) {}
 
@@ -76,16 +89,13 @@ bool WebServer::open(const std::string& address) {
             return false;
         }
     }
-    if (bridge_->hostFd() < 0) {
-        log_.line("", std::string("cannot start the web server: no eventfd: ") +
-                          std::strerror(errno));
-        return false;
-    }
-    news_.watch(bridge_->hostFd(), POLLIN);
     if (!listener_.open(address, options_.port)) return false;
     service_ = std::make_unique<WebService>(
-        WebService::Settings{root, scoresFile_, options_.certificate, options_.key, options_.proxy},
-        bridge_);
+        loop_,
+        WebService::Settings{root, scoresFile_, options_.certificate, options_.key, options_.proxy,
+                             servedNames(options_, address)},
+        [this](const std::string& peer, const std::string& text) { logLine(peer, text); },
+        onCaller_);
     std::string error;
     if (!service_->start(error)) {
         log_.line("", error);
@@ -98,27 +108,15 @@ std::string WebServer::url() const {
     return std::string(service_->secure() ? "https://" : "http://") + listener_.name() + "/";
 }
 
-
 void WebServer::accept(Accepted connection, SteadyClock::time_point now) {
-    bool proxy = !options_.proxy.empty() && connection.address == options_.proxy;
-    if (bridge_->count(connection.address, !proxy)) {
-        bridge_->hand(std::move(connection));
-        return;
-    }
+    if (service_->adopt(connection, now)) return;
     if (refusals_.note(connection.address, now))
         log_.line(connection.peer, "refused: too many web connections");
     ::close(connection.fd);
 }
 
-void WebServer::readBridge() {
-    bridge_->takeWakes();
-    auto now = SteadyClock::now();
-    for (auto& [peer, text] : bridge_->takeLogLines())
-        if (webLines_.note("", now)) log_.line(peer, text);
-    for (WebLink* link : links_) link->news();
-    for (WebBridge::Caller& caller : bridge_->takeCallers())
-        onCaller_(std::make_unique<WebLink>(std::move(caller.channel), std::move(caller.address),
-                                            std::move(caller.peer), links_));
+void WebServer::logLine(const std::string& peer, const std::string& text) {
+    if (webLines_.note("", SteadyClock::now())) log_.line(peer, text);
 }
 
 bool WebServer::reported() const {

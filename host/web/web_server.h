@@ -1,12 +1,10 @@
-// The web page beside telnet, on the host's side: a listening socket of its own, connections
-// counted per address and in all before the web thread serves them, the web thread's log lines
-// summed up in the host's log, and the WebSocket callers the web thread hands back, each as a
-// WebLink for a session of its own.
+// The web page beside telnet, on the host's side: a listening socket of its own, whose
+// connections the web service serves on the host's loop within its limits, the refusals and
+// the library's lines summed up in the host's log, and the names the page is served under.
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "host/base/host_log.h"
@@ -14,8 +12,6 @@
 #include "host/base/log_summary.h"
 #include "host/caller_link.h"
 #include "host/host_options.h"
-#include "host/web/web_bridge.h"
-#include "host/web/web_link.h"
 #include "host/web/web_service.h"
 
 namespace vex::host {
@@ -26,8 +22,8 @@ class WebServer {
     // WebSocket caller.
     WebServer(EventLoop& loop, const WebOptions& options, const std::string& scoresFile,
               HostLog& log, std::function<void(std::unique_ptr<CallerLink>)> onCaller);
-    // Checks the page's files, listens on address and the web port and starts the web thread;
-    // false, with the reason logged, when something is wrong.
+    // Checks the page's files, listens on address and the web port and starts the web
+    // service; false, with the reason logged, when something is wrong.
     bool open(const std::string& address);
     // The page's address, as "http://127.0.0.1:8080/" ("https://" with a certificate).
     std::string url() const;
@@ -40,16 +36,14 @@ class WebServer {
 
   private:
     void accept(Accepted connection, SteadyClock::time_point now);
-    void readBridge();
+    void logLine(const std::string& peer, const std::string& text);
 
+    EventLoop& loop_;
     WebOptions options_;
     std::string scoresFile_;
     HostLog& log_;
     std::function<void(std::unique_ptr<CallerLink>)> onCaller_;
     Listener listener_;
-    std::shared_ptr<WebBridge> bridge_;
-    IoWatch news_;  // the bridge's eventfd
-    std::set<WebLink*> links_;
     std::unique_ptr<WebService> service_;
     LogSummary refusals_;
     LogSummary webLines_;

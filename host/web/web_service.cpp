@@ -1,20 +1,16 @@
-// The web thread: libwebsockets, in its own poll loop, serves the page's files, the ranking at
-// /scores and the WebSocket that carries a caller's keys and screen, on the connections the
-// host hands it, over TLS when a certificate is given.
+// The web page's server: libwebsockets on the host's own loop, serving the page's files, the
+// ranking at /scores and the WebSocket that carries a caller's keys and screen, on the
+// connections the host accepts and hands it, over TLS when a certificate is given.
 #include "host/web/web_service.h"
 
 #include <cstring>
 
-#include "host/base/quiet_thread.h"
-#include "host/web/web_request.h"
 #include "host/web/web_responses.h"
 
 namespace vex::host {
 namespace {
 
 constexpr char kSocketProtocol[] = "vexmoor";
-// The most of the caller's screen that goes into one WebSocket frame.
-constexpr std::size_t kFrameLimit = 16 * 1024;
 
 // Every response: the page may be framed by no other site, loads only its own files, connects
 // only back to its own host, and its files are taken for what their content type says.
@@ -27,24 +23,19 @@ constexpr std::pair<const char*, const char*> kHeaders[] = {
     {"referrer-policy:", "no-referrer"},
 };
 
-// The library's own error lines go to the host's log, through the bridge of the one service.
-std::atomic<WebBridge*> logBridge{nullptr};
-
-void logLibraryLine(int, const char* line) {
-    WebBridge* bridge = logBridge.load();
-    if (!bridge) return;
-    std::string text(line);
-    // "[2026/03/05 20:14:07:1234] E: message\n": the message alone.
-    if (std::size_t mark = text.find("] "); mark != std::string::npos) text.erase(0, mark + 2);
-    if (text.size() > 3 && text[1] == ':' && text[2] == ' ') text.erase(0, 3);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    bridge->log("", "web server: " + text);
-}
+// The one service whose log takes the library's lines (the library's log is the process's);
+// touched on the loop's thread only, as the library is.
+WebService* logging = nullptr;
 
 }  // namespace
 
-WebService::WebService(Settings settings, std::shared_ptr<WebBridge> bridge)
-    : settings_(std::move(settings)), bridge_(std::move(bridge)) {
+WebService::WebService(EventLoop& loop, Settings settings, Log log,
+                       std::function<void(std::unique_ptr<CallerLink>)> onCaller)
+    : loop_(loop),
+      owner_(loop.owner()),
+      settings_(std::move(settings)),
+      log_(std::move(log)),
+      onCaller_(std::move(onCaller)) {
     protocols_ = {
         {"http", &WebService::onHttp, 0, 0, 0, nullptr, 0},
         {kSocketProtocol, &WebService::onSocket, 0, kMessageLimit, 0, nullptr, 0},
@@ -60,17 +51,40 @@ WebService::WebService(Settings settings, std::shared_ptr<WebBridge> bridge)
 }
 
 WebService::~WebService() {
+    owner_.check();
+    destroyContext();
+    if (logging == this) logging = nullptr;
+}
+
+// On a loop of the host's, the library's first call closes its handles, its connections'
+// among them, which libuv lets go in rounds of their own; once they have gone, a second call
+// frees the rest.
+void WebService::destroyContext() {
     if (!context_) return;
-    stopping_ = true;
-    lws_cancel_service(context_);
-    if (thread_.joinable()) thread_.join();
-    bridge_->attach(nullptr);
     lws_context_destroy(context_);
-    logBridge.store(nullptr);
+    loop_.settle();
+    lws_context_destroy(context_);
+    context_ = nullptr;
+}
+
+void WebService::logLibraryLine(int, const char* line) {
+    WebService* self = logging;
+    if (!self) return;
+    std::string text(line);
+    // "[2026/03/05 20:14:07:1234] E: message\n": the message alone.
+    if (std::size_t mark = text.find("] "); mark != std::string::npos) text.erase(0, mark + 2);
+    if (text.size() > 3 && text[1] == ':' && text[2] == ' ') text.erase(0, 3);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (self->starting_) {
+        self->startLines_.push_back(text);
+    } else {
+        self->log_("", "web server: " + text);
+    }
 }
 
 bool WebService::start(std::string& error) {
-    logBridge.store(bridge_.get());
+    logging = this;
+    starting_ = true;
     lws_set_log_level(LLL_ERR, logLibraryLine);
     lws_context_creation_info info{};
     info.port = CONTEXT_PORT_NO_LISTEN_SERVER;
@@ -79,12 +93,17 @@ bool WebService::start(std::string& error) {
     info.mounts = &mount_;
     info.headers = headers_.data();
     info.user = this;
+    // The library's watchers and timers go on the host's own loop: the library's libuv
+    // plugin, given the loop the host runs. (Its libev plugin, in this version, cannot move a
+    // timer that is running to an earlier deadline, so that its limits came late.)
+    void* loops[] = {loop_.native()};
+    info.foreign_loops = loops;
     // HTTP/1.1 only: neither h2 over TLS nor h2c on plain HTTP (the upgrade is refused).
     info.alpn = "http/1.1";
     info.max_http_header_data = 4096;
-    info.max_http_header_pool = WebBridge::kConnections;
+    info.max_http_header_pool = WebConnections::kConnections;
     info.timeout_secs = 10;
-    info.options = LWS_SERVER_OPTION_VALIDATE_UTF8;
+    info.options = LWS_SERVER_OPTION_VALIDATE_UTF8 | LWS_SERVER_OPTION_LIBUV;
     if (secure()) {
         info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT |
                         LWS_SERVER_OPTION_ALLOW_NON_SSL_ON_SSL_PORT |
@@ -97,23 +116,17 @@ bool WebService::start(std::string& error) {
     info.options |= LWS_SERVER_OPTION_EXPLICIT_VHOSTS;
     context_ = lws_create_context(&info);
     vhost_ = context_ ? lws_create_vhost(context_, &info) : nullptr;
-    if (!vhost_) {
-        error = "the web server cannot start";
-        const char* separator = ": ";
-        for (const auto& [peer, text] : bridge_->takeLogLines()) {
-            error += separator + text.substr(text.find(": ") + 2);
-            separator = "; ";
-        }
-        if (context_) lws_context_destroy(context_);
-        context_ = nullptr;
-        logBridge.store(nullptr);
-        return false;
+    starting_ = false;
+    if (vhost_) return true;
+    error = "the web server cannot start";
+    const char* separator = ": ";
+    for (const std::string& text : startLines_) {
+        error += separator + text;
+        separator = "; ";
     }
-    bridge_->attach(context_);
-    thread_ = quietThread([this] {
-        while (!stopping_) lws_service(context_, 0);
-    });
-    return true;
+    destroyContext();
+    logging = nullptr;
+    return false;
 }
 
 WebService& WebService::of(lws* wsi) {
@@ -124,48 +137,70 @@ WebService::Connection* WebService::connectionOf(lws* wsi) {
     return static_cast<Connection*>(lws_get_opaque_user_data(wsi));
 }
 
-void WebService::adoptHanded() {
-    for (Accepted& handed : bridge_->takeHanded()) {
-        auto connection = std::make_unique<Connection>();
-        connection->address = handed.address;
-        connection->peer = handed.peer;
-        connection->callerAddress = handed.address;
-        Connection* key = connection.get();
-        connections_.emplace(key, std::move(connection));
-        lws_adopt_desc_t desc{};
-        desc.vh = vhost_;
-        desc.type = static_cast<lws_adoption_type>(LWS_ADOPT_SOCKET | LWS_ADOPT_HTTP |
-                                                   (secure() ? LWS_ADOPT_ALLOW_SSL : 0));
-        desc.fd.sockfd = handed.fd;
-        desc.opaque = key;
-        // On failure the library has closed the socket, and has forgotten the connection
-        // already if it got as far as knowing it.
-        if (!lws_adopt_descriptor_vhost_via_info(&desc) && connections_.count(key)) {
-            bridge_->uncount(key->address);
-            connections_.erase(key);
+bool WebService::adopt(Accepted accepted, SteadyClock::time_point now) {
+    owner_.check();
+    bool proxy = !settings_.proxy.empty() && accepted.address == settings_.proxy;
+    WebConnections::Id id = ++lastId_;
+    WebConnections::Admission admission = counts_.admit(id, accepted.address, !proxy, now);
+    if (!admission.admitted) return false;
+    if (admission.closes) {
+        // No longer counted; the library closes it when the socket next has room, which a
+        // connection that waits for a request has at once.
+        auto closing = connections_.find(*admission.closes);
+        if (closing != connections_.end() && closing->second->wsi) {
+            closing->second->closeReason = "closed to make room";
+            lws_callback_on_writable(closing->second->wsi);
         }
     }
+    auto connection = std::make_unique<Connection>();
+    connection->id = id;
+    connection->address = accepted.address;
+    connection->peer = accepted.peer;
+    connection->callerAddress = accepted.address;
+    Connection* record = connection.get();
+    connections_.emplace(id, std::move(connection));
+    lws_adopt_desc_t desc{};
+    desc.vh = vhost_;
+    desc.type = static_cast<lws_adoption_type>(LWS_ADOPT_SOCKET | LWS_ADOPT_HTTP |
+                                               (secure() ? LWS_ADOPT_ALLOW_SSL : 0));
+    desc.fd.sockfd = accepted.fd;
+    desc.opaque = record;
+    lws* wsi = lws_adopt_descriptor_vhost_via_info(&desc);
+    // On failure the library has closed the socket, and has forgotten the connection already
+    // if it got as far as knowing it.
+    if (connections_.count(id) == 0) return true;
+    if (!wsi) {
+        counts_.remove(id);
+        connections_.erase(id);
+        return true;
+    }
+    record->wsi = wsi;
+    return true;
 }
 
-void WebService::serviceChannels() {
-    for (const auto& entry : connections_) {
-        const Connection& connection = *entry.second;
-        if (!connection.channel) continue;
-        if (connection.channel->dropped()) {
-            lws_set_timeout(connection.wsi, PENDING_TIMEOUT_USER_OK, LWS_TO_KILL_ASYNC);
-        } else if (connection.channel->waiting()) {
-            lws_callback_on_writable(connection.wsi);
-        }
-    }
+int WebService::answer(lws* wsi, std::string_view path) {
+    Connection* connection = connectionOf(wsi);
+    if (connection) counts_.answering(connection->id);
+    bool sendingFile = false;
+    int result = answerHttp(wsi, settings_.root, settings_.scoresFile, path, sendingFile);
+    if (connection && !sendingFile) counts_.waiting(connection->id, SteadyClock::now());
+    return result;
 }
 
 int WebService::confirmUpgrade(lws* wsi, const char* protocol) {
     Connection* connection = connectionOf(wsi);
     if (!connection || std::strcmp(protocol, "websocket") != 0) return -1;
     std::string origin = requestHeader(wsi, WSI_TOKEN_ORIGIN);
-    if (!sameOrigin(origin, requestHeader(wsi, WSI_TOKEN_HOST))) {
-        bridge_->log(connection->peer, "refused: a WebSocket from another site's page (Origin: " +
-                                           (origin.empty() ? std::string("none") : origin) + ")");
+    std::string host = requestHeader(wsi, WSI_TOKEN_HOST);
+    std::string refusal;
+    if (!sameOrigin(origin, host)) {
+        refusal = "a WebSocket from another site's page (Origin: " +
+                  (origin.empty() ? std::string("none") : origin) + ")";
+    } else if (!servedUnder(settings_.names, host)) {
+        refusal = "a WebSocket for a name the page is not served under (Host: " + host + ")";
+    }
+    if (!refusal.empty()) {
+        log_(connection->peer, "refused: " + refusal);
         return lws_return_http_status(wsi, HTTP_STATUS_FORBIDDEN, nullptr) ? -1 : 1;
     }
     if (!settings_.proxy.empty() && connection->address == settings_.proxy) {
@@ -178,17 +213,18 @@ int WebService::confirmUpgrade(lws* wsi, const char* protocol) {
 void WebService::established(lws* wsi) {
     Connection* connection = connectionOf(wsi);
     if (!connection) return;
-    connection->wsi = wsi;
-    connection->channel = std::make_shared<WebChannel>(bridge_);
+    counts_.upgraded(connection->id);
+    connection->socket = true;
     std::string peer = connection->callerAddress == connection->address
                            ? connection->peer
                            : connection->callerAddress + " via " + connection->peer;
-    bridge_->addCaller({connection->channel, connection->callerAddress, peer});
+    onCaller_(
+        std::make_unique<WebLink>(loop_, wsi, connection->link, connection->callerAddress, peer));
 }
 
 int WebService::received(lws* wsi, const void* data, std::size_t len) {
     Connection* connection = connectionOf(wsi);
-    if (!connection || !connection->channel) return -1;
+    if (!connection || !connection->link) return -1;
     if (lws_is_first_fragment(wsi)) connection->messageBytes = 0;
     connection->messageBytes += len;
     if (connection->messageBytes + lws_remaining_packet_payload(wsi) > kMessageLimit) {
@@ -197,59 +233,44 @@ int WebService::received(lws* wsi, const void* data, std::size_t len) {
         lws_close_reason(wsi, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE, nullptr, 0);
         return -1;
     }
-    connection->channel->received({static_cast<const char*>(data), len});
-    return 0;
-}
-
-int WebService::writeable(lws* wsi) {
-    Connection* connection = connectionOf(wsi);
-    if (!connection || !connection->channel) return 0;
-    WebChannel& channel = *connection->channel;
-    if (channel.dropped()) return -1;
-    std::string screen = channel.takeScreen(kFrameLimit);
-    if (screen.empty()) {
-        if (!channel.finishing()) return 0;
-        lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
-        return -1;
-    }
-    std::vector<unsigned char> frame(LWS_PRE + screen.size());
-    std::memcpy(frame.data() + LWS_PRE, screen.data(), screen.size());
-    if (lws_write(wsi, frame.data() + LWS_PRE, screen.size(), LWS_WRITE_BINARY) <
-        static_cast<int>(screen.size()))
-        return -1;
-    if (channel.waiting()) lws_callback_on_writable(wsi);
+    connection->link->received({static_cast<const char*>(data), len});
     return 0;
 }
 
 void WebService::forget(lws* wsi) {
     Connection* connection = connectionOf(wsi);
-    auto it = connections_.find(connection);
-    if (it == connections_.end()) return;
-    if (connection->channel)
-        connection->channel->closed(connection->closeReason.empty() ? "the caller hung up"
-                                                                    : connection->closeReason);
-    bridge_->uncount(connection->address);
-    connections_.erase(it);
+    if (!connection) return;
+    lws_set_opaque_user_data(wsi, nullptr);
+    if (connection->link)
+        connection->link->closed(connection->closeReason.empty() ? "the caller hung up"
+                                                                 : connection->closeReason);
+    counts_.remove(connection->id);
+    connections_.erase(connection->id);
 }
 
 int WebService::onHttp(lws* wsi, lws_callback_reasons reason, void* user, void* in,
                        std::size_t len) {
+    WebService& self = of(wsi);
+    self.owner_.check();
     switch (reason) {
-        case LWS_CALLBACK_EVENT_WAIT_CANCELLED: {
-            WebService& self = of(wsi);
-            self.adoptHanded();
-            self.serviceChannels();
-            return 0;
-        }
         case LWS_CALLBACK_HTTP_CONFIRM_UPGRADE:
-            return of(wsi).confirmUpgrade(wsi, static_cast<const char*>(in));
+            return self.confirmUpgrade(wsi, static_cast<const char*>(in));
         case LWS_CALLBACK_FILTER_PROTOCOL_CONNECTION:
             return 1;  // a WebSocket without the game's protocol
         case LWS_CALLBACK_HTTP:
-            return answerHttp(wsi, of(wsi).settings_.root, of(wsi).settings_.scoresFile,
-                              {static_cast<const char*>(in), len});
+            return self.answer(wsi, {static_cast<const char*>(in), len});
+        case LWS_CALLBACK_HTTP_FILE_COMPLETION:
+            if (Connection* connection = connectionOf(wsi))
+                self.counts_.waiting(connection->id, SteadyClock::now());
+            return lws_callback_http_dummy(wsi, reason, user, in, len);
+        case LWS_CALLBACK_HTTP_WRITEABLE:
+            // A keep-alive connection closed to make room.
+            if (Connection* connection = connectionOf(wsi);
+                connection && !connection->closeReason.empty())
+                return -1;
+            return lws_callback_http_dummy(wsi, reason, user, in, len);
         case LWS_CALLBACK_WSI_DESTROY:
-            of(wsi).forget(wsi);
+            self.forget(wsi);
             return 0;
         default:
             return lws_callback_http_dummy(wsi, reason, user, in, len);
@@ -257,16 +278,21 @@ int WebService::onHttp(lws* wsi, lws_callback_reasons reason, void* user, void* 
 }
 
 int WebService::onSocket(lws* wsi, lws_callback_reasons reason, void*, void* in, std::size_t len) {
+    WebService& self = of(wsi);
+    self.owner_.check();
     switch (reason) {
         case LWS_CALLBACK_ESTABLISHED:
-            of(wsi).established(wsi);
+            self.established(wsi);
             return 0;
         case LWS_CALLBACK_RECEIVE:
-            return of(wsi).received(wsi, in, len);
-        case LWS_CALLBACK_SERVER_WRITEABLE:
-            return of(wsi).writeable(wsi);
+            return self.received(wsi, in, len);
+        case LWS_CALLBACK_SERVER_WRITEABLE: {
+            // A connection whose link has gone is closed.
+            Connection* connection = connectionOf(wsi);
+            return connection && connection->link ? connection->link->writeable() : -1;
+        }
         case LWS_CALLBACK_WSI_DESTROY:
-            of(wsi).forget(wsi);
+            self.forget(wsi);
             return 0;
         default:
             return 0;

@@ -1,18 +1,23 @@
-// The web thread: libwebsockets, in its own poll loop, serves the page's files, the ranking at
-// /scores and the WebSocket that carries a caller's keys and screen, on the connections the
-// host hands it, over TLS when a certificate is given.
+// The web page's server: libwebsockets on the host's own loop (its libuv loop, shared), serving
+// the page's files, the ranking at /scores and the WebSocket that carries a caller's keys and
+// screen, on the connections the host accepts and hands it, over TLS when a certificate is
+// given. Everything here runs on the loop's thread.
 #pragma once
 
 #include <libwebsockets.h>
 
-#include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
-#include <thread>
-#include <unordered_map>
 #include <vector>
 
-#include "host/web/web_bridge.h"
+#include "host/base/event_loop.h"
+#include "host/base/listener.h"
+#include "host/caller_link.h"
+#include "host/web/web_connections.h"
+#include "host/web/web_link.h"
+#include "host/web/web_request.h"
 
 namespace vex::host {
 
@@ -27,28 +32,41 @@ class WebService {
         std::string certificate;
         std::string key;
         std::string proxy;
+        ServedNames names;  // what a WebSocket's Host header must name
     };
+    // A line for the host's log: the connection's name (or none) and the text.
+    using Log = std::function<void(const std::string& peer, const std::string& text)>;
 
-    WebService(Settings settings, std::shared_ptr<WebBridge> bridge);
-    // Stops the thread and closes every connection.
+    // onCaller gets each WebSocket caller once the socket is open.
+    WebService(EventLoop& loop, Settings settings, Log log,
+               std::function<void(std::unique_ptr<CallerLink>)> onCaller);
+    // Closes every connection (a caller's link hears that its connection has closed), on the
+    // loop's rounds that libuv needs for it.
     ~WebService();
     WebService(const WebService&) = delete;
     WebService& operator=(const WebService&) = delete;
 
-    // Makes the library's context (loading the certificate) and starts the thread; false, with
-    // the reason, when it cannot.
+    // Makes the library's context on the loop (loading the certificate); false, with the
+    // reason, when it cannot.
     bool start(std::string& error);
     bool secure() const { return !settings_.certificate.empty(); }
 
+    // Serves a connection just accepted, unless its address or the server has no room for it
+    // (false: the socket is still the caller's). To make room, the keep-alive connection that
+    // has waited longest for a request is closed.
+    bool adopt(Accepted connection, SteadyClock::time_point now);
+
   private:
-    // A connection the host handed over; the lws connection's opaque user data.
+    // A connection being served; the library's opaque user data for it.
     struct Connection {
+        WebConnections::Id id;
         std::string address;
         std::string peer;
         std::string callerAddress;  // behind the proxy, the address it names
-        // Once the WebSocket is open: its line, and the library's connection.
-        std::shared_ptr<WebChannel> channel;
         lws* wsi = nullptr;
+        // Once the WebSocket is open: its caller's link, while there is one.
+        WebLink* link = nullptr;
+        bool socket = false;
         std::size_t messageBytes = 0;
         std::string closeReason;
     };
@@ -58,25 +76,31 @@ class WebService {
                         std::size_t len);
     static WebService& of(lws* wsi);
     static Connection* connectionOf(lws* wsi);
+    static void logLibraryLine(int level, const char* line);
+    void destroyContext();
 
-    void adoptHanded();
-    void serviceChannels();
-    int confirmUpgrade(lws* wsi, const char* protocol);
-    void established(lws* wsi);
-    int received(lws* wsi, const void* data, std::size_t len);
-    int writeable(lws* wsi);
-    void forget(lws* wsi);
+    int answer(lws* wsi, std::string_view path) REQUIRES(owner_);
+    int confirmUpgrade(lws* wsi, const char* protocol) REQUIRES(owner_);
+    void established(lws* wsi) REQUIRES(owner_);
+    int received(lws* wsi, const void* data, std::size_t len) REQUIRES(owner_);
+    void forget(lws* wsi) REQUIRES(owner_);
 
+    EventLoop& loop_;
+    const OwnerThread& owner_;
     Settings settings_;
-    std::shared_ptr<WebBridge> bridge_;
+    Log log_;
+    std::function<void(std::unique_ptr<CallerLink>)> onCaller_;
     std::vector<lws_protocols> protocols_;
     std::vector<lws_protocol_vhost_options> headers_;
     lws_http_mount mount_{};
     lws_context* context_ = nullptr;
     lws_vhost* vhost_ = nullptr;
-    std::unordered_map<Connection*, std::unique_ptr<Connection>> connections_;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
+    // The library's lines while the context is made, for the reason it cannot be.
+    std::vector<std::string> startLines_;
+    bool starting_ = false;
+    WebConnections counts_ GUARDED_BY(owner_);
+    WebConnections::Id lastId_ GUARDED_BY(owner_) = 0;
+    std::map<WebConnections::Id, std::unique_ptr<Connection>> connections_ GUARDED_BY(owner_);
 };
 
 }  // namespace vex::host

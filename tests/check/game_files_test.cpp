@@ -7,6 +7,7 @@
 
 #include "common/file_names.h"
 #include "common/journal_format.h"
+#include "common/universe_replacement.h"
 #include "tests/support/door_fixture.h"
 
 namespace vex {
@@ -67,6 +68,37 @@ TEST(GameFiles, AJournalLeftBehindIsReadAsTheGameWillRollItBack) {
     r = readGameRecords(dir.path());
     EXPECT_EQ(r.planets, during.planets);
     EXPECT_EQ(r.players.size(), 4u);
+}
+
+// zarninit was killed while it put a new universe in place: the new files under their new names
+// beside the old game and its journal. Both the map and the report read the new universe, as the
+// next start will finish it; without the marker the new files are nothing to them.
+TEST(GameFiles, AUniverseBeingPutInPlaceIsReadAsItWillBeFinished) {
+    test::TempDir dir;
+    test::Universe old = test::Universe::basic();
+    old.players.push_back(test::makePlayer("Ann Smith", "Ann", 15));
+    old.save(dir);
+    dir.write(kJournalFile,
+              journalOf({bytesOf(dir.read(kPlayerFile)), bytesOf(dir.read(kSectorFile)),
+                         bytesOf(dir.read(kPlanetFile)), bytesOf(dir.read(kPortFile))}));
+    test::TempDir made;
+    test::Universe fresh = test::Universe::basic();
+    fresh.sectors[9].warps[0] = 33;
+    fresh.planets[2].owner = 4;
+    fresh.save(made);
+    for (const char* name : {kPlayerFile, kSectorFile, kPlanetFile, kPortFile})
+        dir.write(newFileName(name), made.read(name));
+    for (const bool underWay : {false, true}) {
+        SCOPED_TRACE(underWay ? "under way" : "new files left over without the marker");
+        if (underWay) dir.write(kReplacementMarker, "");
+        const test::Universe& expected = underWay ? fresh : old;
+        const GameRecords r = readGameRecords(dir.path());
+        EXPECT_EQ(r.players, expected.players);
+        EXPECT_EQ(r.planets, expected.planets);
+        EXPECT_EQ(r.sectors.sectors[9], expected.sectors[9]);
+        const LoadedSectors loaded = loadSectors(settledFile(dir.path(), kSectorFile), kSectorFile);
+        EXPECT_EQ(loaded.sectors[9], expected.sectors[9]);
+    }
 }
 
 TEST(GameFiles, AMissingFileIsAnErrorNamingIt) {

@@ -160,8 +160,9 @@ TEST(ZarnhostAttacks, ACompressedStreamEndsTheConnectionWithMemoryFlat) {
 TEST(ZarnhostAttacks, OutOfDescriptorsTheHostRestsAndLogsLittle) {
     HostRun run;
     ASSERT_NE(run.port, 0) << run.host->log();
-    rlimit sixteen{16, 16};
-    ASSERT_EQ(prlimit(run.host->pid(), RLIMIT_NOFILE, &sixteen, nullptr), 0);
+    // A few more than the host holds at rest (the loop's own, the listener, the signals...).
+    rlimit twenty{20, 20};
+    ASSERT_EQ(prlimit(run.host->pid(), RLIMIT_NOFILE, &twenty, nullptr), 0);
     std::vector<std::unique_ptr<Client>> held;
     for (int i = 0; i < 20; ++i)
         held.push_back(std::make_unique<Client>(run.port, "127.0.0." + std::to_string(2 + i)));

@@ -73,7 +73,7 @@ TEST(ZarnhostFloods, AStartUpCallThatFailsStopsTheHostWithItsReason) {
     // Each limit on descriptors fails a later call of the start-up (the loop, the password
     // worker, the signals, the node directory, the host key...), the lowest leaving the loader
     // only the one it needs.
-    for (int limit = 5; limit <= 14; ++limit) {
+    for (int limit = 5; limit <= 24; ++limit) {
         SCOPED_TRACE("descriptors: " + std::to_string(limit));
         LoggedProcess host(
             "/bin/sh",

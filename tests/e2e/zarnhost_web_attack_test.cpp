@@ -176,3 +176,115 @@ TEST(ZarnhostWebAttacks, AFloodOfConnectionsIsCappedPerAddressAndInAll) {
 
 }  // namespace
 }  // namespace vex::test
+
+namespace vex::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A page fetch on a connection that a browser keeps open for the next one.
+std::string scoresRequest(int port) {
+    return "GET /scores HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\nConnection: keep-alive\r\n\r\n";
+}
+
+// Sends request on c and reads the whole ranking page; false when the host closed instead.
+bool fetchScores(Client& c, int port) {
+    std::size_t seen = c.received().size();
+    c.send(scoresRequest(port));
+    return c.readUntil("</html>", 5s, seen);
+}
+
+TEST(ZarnhostWebAttacks, KeepAliveConnectionsFromAFewAddressesLeaveRoomForNewVisitors) {
+    HostRun run(kReportDoor, {"--web", "0"});
+    int port = webPort(run);
+    ASSERT_NE(port, 0) << run.host->log();
+    // 64 connections from 8 addresses, each fetching the ranking every 3 seconds as a browser
+    // might, the connection kept; one that the host closes comes back at once.
+    std::vector<std::unique_ptr<Client>> crowd;
+    auto address = [](std::size_t n) { return "127.0.6." + std::to_string(1 + n / 8); };
+    auto crowdRound = [&] {
+        for (std::size_t n = 0; n < 64; ++n) {
+            if (crowd.size() <= n) crowd.push_back(nullptr);
+            if (!crowd[n] || crowd[n]->ended())
+                crowd[n] = std::make_unique<Client>(port, address(n));
+            fetchScores(*crowd[n], port);
+        }
+    };
+    crowdRound();
+    // Two new visitors meanwhile, from addresses of their own, as a browser loads the page:
+    // six fetches at once, then the WebSocket.
+    int served = 0;
+    for (const char* from : {"127.0.6.9", "127.0.6.10"}) {
+        std::vector<std::unique_ptr<Client>> page;
+        for (int i = 0; i < 6; ++i) {
+            page.push_back(std::make_unique<Client>(port, from));
+            page.back()->send(scoresRequest(port));
+        }
+        for (auto& c : page) served += c->readUntil("</html>", 5s) ? 1 : 0;
+        WebClient socket(port, from);
+        served += socket.readUntil(kFirstPrompt, 10s) ? 1 : 0;
+        std::this_thread::sleep_for(1500ms);
+        crowdRound();
+    }
+    EXPECT_EQ(served, 14) << run.host->log();
+    // And the crowd is still served.
+    std::size_t open = std::count_if(crowd.begin(), crowd.end(),
+                                     [&](auto& c) { return !c->ended() && fetchScores(*c, port); });
+    EXPECT_GE(open, 32u);
+}
+
+// The opening request of a WebSocket from a page under name, sent to that name.
+std::string upgradeUnder(int port, const std::string& name) {
+    std::string request = upgradeRequest(port, "http://" + name + ":" + std::to_string(port));
+    std::string host = "Host: 127.0.0.1:";
+    request.replace(request.find(host), host.size(), "Host: " + name + ":");
+    return request;
+}
+
+TEST(ZarnhostWebAttacks, AWebSocketOpensOnlyUnderANameThePageIsServedUnder) {
+    struct Case {
+        std::vector<std::string> options;
+        const char* name;
+        bool opens;
+    };
+    const Case cases[] = {
+        // By default the address it listens on and localhost; a name that a rebinding of
+        // DNS brought to the host's address is its attacker's.
+        {{}, "127.0.0.1", true},
+        {{}, "localhost", true},
+        {{}, "rebind.evil.example", false},
+        {{}, "127.0.0.2", false},
+        // The sysop's names, and no others.
+        {{"--web-host", "game.example.org", "--web-host", "*.vexmoor.example"},
+         "game.example.org",
+         true},
+        {{"--web-host", "game.example.org", "--web-host", "*.vexmoor.example"},
+         "Play.Vexmoor.Example",
+         true},
+        {{"--web-host", "game.example.org"}, "127.0.0.1", false},
+        {{"--web-host", "game.example.org"}, "localhost", false},
+        {{"--web-host", "game.example.org"}, "game.example.org.evil.example", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> options = {"--web", "0"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        HostRun run(kReportDoor, options);
+        int port = webPort(run);
+        ASSERT_NE(port, 0) << run.host->log();
+        WebClient client(port, "", upgradeUnder(port, c.name));
+        if (c.opens) {
+            EXPECT_TRUE(client.readUntil(kFirstPrompt, 10s)) << visible(client.head());
+        } else {
+            EXPECT_EQ(client.head().rfind("HTTP/1.0 403 ", 0), 0u) << visible(client.head());
+            EXPECT_TRUE(
+                run.logged("refused: a WebSocket for a name the page is not served under (Host: " +
+                           std::string(c.name) + ":" + std::to_string(port) + ")"))
+                << run.host->log();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vex::test

@@ -57,13 +57,16 @@ TEST(HostOptions, DefaultsAndValues) {
     }
     EXPECT_TRUE(doorOptions(*none.options).empty());
     auto web = parseOptions({"--web", "8080", "--web-cert", "c.pem", "--web-key", "k.pem",
-                             "--web-root", "/srv/page", "--web-proxy", "127.0.0.1"});
+                             "--web-root", "/srv/page", "--web-proxy", "127.0.0.1", "--web-host",
+                             "game.example.org", "--web-host", "*.example.net"});
     ASSERT_TRUE(web.options) << web.message;
     EXPECT_EQ(web.options->web.port, "8080");
     EXPECT_EQ(web.options->web.certificate, "c.pem");
     EXPECT_EQ(web.options->web.key, "k.pem");
     EXPECT_EQ(web.options->web.root, "/srv/page");
     EXPECT_EQ(web.options->web.proxy, "127.0.0.1");
+    EXPECT_EQ(web.options->web.hosts,
+              (std::vector<std::string>{"game.example.org", "*.example.net"}));
     auto service =
         parseOptions({"--log", "/var/log/zarnhost.log", "--stop-grace", "0", "--user", "vexmoor"});
     ASSERT_TRUE(service.options) << service.message;
@@ -83,6 +86,7 @@ TEST(HostOptions, WrongCommandLinesAreExplained) {
     const std::string callers = "zarnhost: --callers takes a number from 1 to 64\n";
     const std::string pair = "zarnhost: --web-cert and --web-key go together\n";
     const std::string needWeb = "zarnhost: the --web-... options need --web PORT\n";
+    const std::string webHost = "zarnhost: --web-host takes a host name or an address\n";
     const Wrong wrong[] = {
         {{"--port"}, "zarnhost: --port needs a value\n"},
         {{"--port", "65536"}, port},
@@ -111,6 +115,11 @@ TEST(HostOptions, WrongCommandLinesAreExplained) {
         {{"--web", "8080", "--web-key", "k.pem"}, pair},
         {{"--web-root", "/srv/page"}, needWeb},
         {{"--web-cert", "c.pem", "--web-key", "k.pem"}, needWeb},
+        {{"--web-host", "game.example.org"}, needWeb},
+        {{"--web", "8080", "--web-host", "game example"}, webHost},
+        {{"--web", "8080", "--web-host", "*."}, webHost},
+        {{"--web", "8080", "--web-host", ".example.org"}, webHost},
+        {{"--web", "8080", "--web-host", "game.example.org/"}, webHost},
         {{"--stop-grace", "3601"}, "zarnhost: --stop-grace takes a number from 0 to 3600\n"},
         {{"--stop-grace", "soon"}, "zarnhost: --stop-grace takes a number from 0 to 3600\n"},
         {{"--log"}, "zarnhost: --log needs a value\n"},

@@ -157,4 +157,9 @@ bool FaultyFileSystem::remove(std::string_view name) {
     return inner_.remove(name);
 }
 
+bool FaultyFileSystem::rename(std::string_view from, std::string_view to) {
+    if (strike(kRename, std::string(from) + " to " + std::string(to))) return false;
+    return inner_.rename(from, to);
+}
+
 }  // namespace vex::test

@@ -20,7 +20,8 @@ enum FileOp : unsigned {
     kOpen = 64,        // an open of any file, or the creation of any but a flag file
     kOtherRead = 128,  // a read of any other file (the drop file)
     kOtherRemove = 256,
-    kSync = 512,  // a sync of any file, or of the directory
+    kSync = 512,     // a sync of any file, or of the directory
+    kRename = 1024,  // a rename of any file
 };
 inline constexpr unsigned kGameFileOps = kDataRead | kDataWrite | kLogWrite | kFlagCreate;
 
@@ -71,6 +72,7 @@ class FaultyFileSystem : public FileSystem {
     bool commitReplacement(Handle h) override;
     void close(Handle h) override;
     bool remove(std::string_view name) override;
+    bool rename(std::string_view from, std::string_view to) override;
     std::vector<std::string> list() override { return inner_.list(); }
     std::optional<std::vector<std::string>> listDirectory(std::string_view name) override {
         return inner_.listDirectory(name);
@@ -93,7 +95,7 @@ class FaultyFileSystem : public FileSystem {
     FaultMode mode_ = FaultMode::Refuse;
     long failures_ = 0;
     unsigned firstFailedKind_ = 0;
-    std::array<long, 10> perKind_{};
+    std::array<long, 11> perKind_{};
     std::map<Handle, Kind> handles_;
     std::string lastFailed_;  // the operation last made to fail, until the next one
     bool retried_ = false;

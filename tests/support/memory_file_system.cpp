@@ -108,6 +108,16 @@ bool MemoryFileSystem::remove(std::string_view name) {
     return true;
 }
 
+// Handles open on either file go on seeing what they saw.
+bool MemoryFileSystem::rename(std::string_view from, std::string_view to) {
+    auto it = files_.find(from);
+    if (it == files_.end()) return false;
+    std::shared_ptr<std::string> data = it->second;
+    files_.erase(it);
+    files_[std::string(to)] = std::move(data);
+    return true;
+}
+
 std::vector<std::string> MemoryFileSystem::list() {
     std::vector<std::string> names;
     for (const auto& [name, data] : files_) names.push_back(name);

@@ -31,6 +31,7 @@ class MemoryFileSystem : public FileSystem {
     bool commitReplacement(Handle h) override;
     void close(Handle h) override;
     bool remove(std::string_view name) override;
+    bool rename(std::string_view from, std::string_view to) override;
     std::vector<std::string> list() override;
     // Holds regular files only.
     // The game directory is the only one: "." lists it, any other name is no directory.

@@ -53,6 +53,13 @@ void PowerCutFileSystem::restart(Survival survival, unsigned seed) {
         if (survival == Survival::Random) return (random() & 1) != 0;
         return survival == Survival::AllKept;
     };
+    std::map<long, bool> renames;
+    auto changeKept = [&](const Change& c) {
+        if (c.tie == 0) return kept();
+        auto [it, first] = renames.try_emplace(c.tie, false);
+        if (first) it->second = kept();
+        return it->second;
+    };
     for (auto& [name, f] : files_) {
         bool exists = f.exists;
         std::string bytes = f.bytes;
@@ -67,7 +74,7 @@ void PowerCutFileSystem::restart(Survival survival, unsigned seed) {
                                   std::string_view(c.bytes).substr(at - c.offset, end - at));
                     at = end;
                 }
-            } else if (!kept()) {
+            } else if (!changeKept(c)) {
                 continue;
             } else if (c.kind == Change::Resize) {
                 bytes.resize(c.offset, '\0');
@@ -223,6 +230,21 @@ bool PowerCutFileSystem::remove(std::string_view name) {
     if (!powered()) return false;
     if (!inner_.remove(name)) return false;
     file(std::string(name)).changes.push_back({Change::Gone, 0, {}});
+    return true;
+}
+
+// Both names change at once, once the directory is synced; the file goes under its new name with
+// what it has on the disk (what was not synced of it is lost).
+bool PowerCutFileSystem::rename(std::string_view from, std::string_view to) {
+    if (!powered()) return false;
+    if (!inner_.rename(from, to)) return false;
+    File& old = file(std::string(from));
+    std::string bytes = old.bytes;
+    for (const Change& c : old.changes)
+        if (c.kind == Change::Exists) bytes = c.bytes;
+    const long tie = ++renames_;
+    old.changes.push_back({Change::Gone, 0, {}, tie});
+    file(std::string(to)).changes.push_back({Change::Exists, 0, std::move(bytes), tie});
     return true;
 }
 

@@ -50,6 +50,7 @@ class PowerCutFileSystem : public FileSystem {
     bool commitReplacement(Handle h) override;
     void close(Handle h) override;
     bool remove(std::string_view name) override;
+    bool rename(std::string_view from, std::string_view to) override;
     std::vector<std::string> list() override { return inner_.list(); }
     std::optional<std::vector<std::string>> listDirectory(std::string_view name) override {
         return inner_.listDirectory(name);
@@ -62,6 +63,7 @@ class PowerCutFileSystem : public FileSystem {
         enum Kind { Write, Resize, Exists, Gone } kind;
         uint64_t offset = 0;
         std::string bytes;
+        long tie = 0;  // the changes of one rename (its two names) are kept or lost together
     };
     struct File {
         bool exists = false;  // on the disk for sure, with these bytes
@@ -82,6 +84,7 @@ class PowerCutFileSystem : public FileSystem {
     long operations_ = 0;
     long cutAt_ = 0;
     bool cut_ = false;
+    long renames_ = 0;
 };
 
 }  // namespace vex::test
