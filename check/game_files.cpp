@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/boot_id.h"
 #include "common/file_names.h"
 #include "common/universe_replacement.h"
 
@@ -106,7 +107,7 @@ std::optional<GameFileBytes> journalImage(const std::string& dir, const std::str
         });
     ::close(fd);
     if (found.unreadable) fail("read", kJournalFile, error);
-    if (!found.image) return std::nullopt;
+    if (!journal::rollsBack(found, systemBootId())) return std::nullopt;
     const auto& files = found.image->files;
     const auto* fileSectors = reinterpret_cast<const uint8_t*>(sectorBytes.data());
     if (!journal::sameUniverse(files[journal::kSectorsInImage],

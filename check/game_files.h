@@ -22,9 +22,10 @@ std::string readGameFile(const std::string& path, const std::string& name, std::
 using GameFileBytes = std::array<std::string, journal::kFileCount>;
 
 // What the game's next start will give the record files of dir back: when the journal there holds
-// the image of a command that a kill or a power cut left unfinished, in this universe (told by
-// the sector file's bytes), the image's four files; otherwise (no journal, none whole, another
-// universe's) nullopt. Throws GameFileError when the journal cannot be read.
+// the image of a command that a kill or a power cut left unfinished (journal::rollsBack), in this
+// universe (told by the sector file's bytes), the image's four files; otherwise (no journal, none
+// whole, nothing to roll back, another universe's) nullopt. Throws GameFileError when the journal
+// cannot be read.
 std::optional<GameFileBytes> journalImage(const std::string& dir, const std::string& sectorBytes);
 
 // What the four record files of a game directory hold, each record whole or not at all.

@@ -1,5 +1,5 @@
-// The journal file ZARN.JNL beside the record files: its byte layout, and how a reader finds the
-// whole image of the four record files that it holds.
+// The journal file ZARN.JNL beside the record files: its byte layout, how a reader finds the
+// whole image of the four record files that it holds, and when the game rolls the files back to it.
 #include "common/journal_format.h"
 
 #include <algorithm>
@@ -10,7 +10,9 @@
 namespace vex::journal {
 namespace {
 
-constexpr char kHeaderMagic[] = "ZARNJNL1";
+constexpr char kHeaderMagic[] = "ZARNJNL2";
+constexpr char kFirstHeaderMagic[] = "ZARNJNL1";  // the first layout, read still
+constexpr std::size_t kFirstHeaderSize = 32;
 constexpr char kImageMagic[] = "ZARNIMG1";
 constexpr std::size_t kMagicSize = 8;
 constexpr std::size_t kChecksumSize = 8;
@@ -105,22 +107,37 @@ uint64_t checksum(std::span<const uint8_t> bytes) {
     return mix(h);
 }
 
-std::array<uint8_t, kHeaderSize> encodeHeader(const Header& header) {
-    std::array<uint8_t, kHeaderSize> out{};
+std::array<uint8_t, kAtWorkOffset> encodeHeader(const Header& header) {
+    std::array<uint8_t, kAtWorkOffset> out{};
     std::memcpy(out.data(), kHeaderMagic, kMagicSize);
     putU32(out.data() + 8, header.generation);
     putU32(out.data() + 12, header.slotSize);
-    putU64(out.data() + 16, checksum(std::span(out.data(), 16)));
+    std::copy(header.boot.begin(), header.boot.end(), out.begin() + 16);
+    putU64(out.data() + 32, checksum(std::span(out.data(), 32)));
     return out;
 }
 
 std::optional<Header> decodeHeader(std::span<const uint8_t> bytes) {
-    if (bytes.size() < kHeaderSize) return std::nullopt;
-    if (std::memcmp(bytes.data(), kHeaderMagic, kMagicSize) != 0) return std::nullopt;
-    if (checksum(bytes.first(16)) != getU64(bytes.data() + 16)) return std::nullopt;
-    Header h{getU32(bytes.data() + 8), getU32(bytes.data() + 12)};
+    Header h;
+    if (bytes.size() >= kAtWorkOffset && std::memcmp(bytes.data(), kHeaderMagic, kMagicSize) == 0) {
+        if (checksum(bytes.first(32)) != getU64(bytes.data() + 32)) return std::nullopt;
+        std::copy_n(bytes.begin() + 16, h.boot.size(), h.boot.begin());
+    } else if (bytes.size() >= kFirstHeaderSize &&
+               std::memcmp(bytes.data(), kFirstHeaderMagic, kMagicSize) == 0) {
+        if (checksum(bytes.first(16)) != getU64(bytes.data() + 16)) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    h.generation = getU32(bytes.data() + 8);
+    h.slotSize = getU32(bytes.data() + 12);
     if (h.slotSize == 0 || h.slotSize % kPage != 0) return std::nullopt;
     return h;
+}
+
+std::array<uint8_t, 4> encodeAtWork(uint32_t generation) {
+    std::array<uint8_t, 4> out{};
+    putU32(out.data(), generation);
+    return out;
 }
 
 std::size_t encodedSize(const Image& image) {
@@ -168,9 +185,11 @@ Contents readJournal(const ReadAt& read) {
     std::array<uint8_t, kHeaderSize> head{};
     const long got = read(0, head);
     c.unreadable = got < 0;
-    if (got != static_cast<long>(head.size())) return c;
-    c.header = decodeHeader(head);
+    if (got <= 0) return c;
+    c.header = decodeHeader(std::span(head).first(static_cast<std::size_t>(got)));
     if (!c.header) return c;
+    c.atWork = got >= static_cast<long>(kAtWorkOffset + 4) &&
+               getU32(head.data() + kAtWorkOffset) == c.header->generation;
     for (int slot = 0; slot < 2; ++slot) {
         bool unreadable = false;
         auto image = readSlot(read, *c.header, slot, unreadable);
@@ -184,6 +203,14 @@ Contents readJournal(const ReadAt& read) {
         }
     }
     return c;
+}
+
+bool sameBoot(const Header& header, const std::optional<BootId>& now) {
+    return now && header.boot != BootId{} && header.boot == *now;
+}
+
+bool rollsBack(const Contents& journal, const std::optional<BootId>& now) {
+    return journal.header && journal.image && (journal.atWork || !sameBoot(*journal.header, now));
 }
 
 bool sameUniverse(std::span<const uint8_t> journalSectors, std::span<const uint8_t> fileSectors) {

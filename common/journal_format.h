@@ -1,14 +1,19 @@
-// The journal file ZARN.JNL beside the record files: its byte layout, and how a reader finds the
-// whole image of the four record files that it holds. The game writes it (door/data/journal.h);
-// the warp checker reads the sectors from it when it holds a roll-back.
+// The journal file ZARN.JNL beside the record files: its byte layout, how a reader finds the
+// whole image of the four record files that it holds, and when the game rolls the files back to
+// it. The game writes it (door/data/journal.h); the warp checker reads the sectors from it when it
+// holds a roll-back.
 //
-// All numbers are little-endian. The file begins with a header of 32 bytes:
+// All numbers are little-endian. The file begins with a header:
 //
-//   0   8  "ZARNJNL1"
+//   0   8  "ZARNJNL2"
 //   8   4  generation: a new one begins whenever the journal is emptied
 //   12  4  slot size in bytes, a multiple of 4096
-//   16  8  checksum of bytes 0-15
-//   24  8  zero
+//   16  16 the system's boot id when the generation began (all zero: not known)
+//   32  8  checksum of bytes 0-31
+//   40  4  at work: the generation of a transaction that is writing the record files, zero when
+//          none is. Set at its first write and cleared once its end's image is synced, neither
+//          synced: only a process of the same boot may rely on it (where it sees the file's cache)
+//   44  4  zero
 //
 // and has two slots, at 4096 and at 4096 + slot size. A slot holds one image of the four record
 // files and of which daily flag files there are:
@@ -24,7 +29,9 @@
 //   24+P 8 checksum of bytes 0 to 23+P
 //
 // The journal's image is the slot of the header's generation, whole (its checksum right), with
-// the higher sequence number. A header that is not whole makes the journal not whole.
+// the higher sequence number. A header that is not whole makes the journal not whole. A header of
+// the first layout ("ZARNJNL1": generation, slot size and the checksum of bytes 0-15 at 16) is
+// read as one of a boot not known, with nobody at work.
 #pragma once
 
 #include <array>
@@ -36,17 +43,22 @@
 #include <string>
 #include <vector>
 
+#include "common/boot_id.h"
+
 namespace vex::journal {
 
 inline constexpr std::size_t kFileCount = 4;  // ZARN.DAT, SECTORS.DAT, PLANETS.DAT, PORTS.DAT
 inline constexpr std::size_t kSectorsInImage = 1;
-inline constexpr std::size_t kHeaderSize = 32;
+// The header and the mark of a transaction at work, read together.
+inline constexpr std::size_t kHeaderSize = 48;
+inline constexpr uint64_t kAtWorkOffset = 40;
 inline constexpr std::size_t kSlotHeadSize = 24;
 inline constexpr uint64_t kSlotsStart = 4096;
 
 struct Header {
     uint32_t generation = 0;
     uint32_t slotSize = 0;
+    BootId boot{};  // of the system when the generation began; all zero when not known
     bool operator==(const Header&) const = default;
 };
 
@@ -64,9 +76,12 @@ struct Image {
 // 64 bits that change with any change of the bytes: how a torn or stale write is told apart.
 uint64_t checksum(std::span<const uint8_t> bytes);
 
-std::array<uint8_t, kHeaderSize> encodeHeader(const Header& header);
+// The header's bytes up to the mark of a transaction at work, which they leave as it is.
+std::array<uint8_t, kAtWorkOffset> encodeHeader(const Header& header);
 // nullopt unless the bytes begin with a whole header.
 std::optional<Header> decodeHeader(std::span<const uint8_t> bytes);
+// The mark of a transaction of the generation at work (0: none), for kAtWorkOffset.
+std::array<uint8_t, 4> encodeAtWork(uint32_t generation);
 
 // The slot's bytes for the image.
 std::vector<uint8_t> encodeImage(const Image& image);
@@ -86,9 +101,23 @@ struct Contents {
     // The journal's image, if it has one.
     std::optional<Image> image;
     int slot = -1;  // where the image is
+    // A transaction of the header's generation was writing the record files when the mark was
+    // last written.
+    bool atWork = false;
 };
 
 Contents readJournal(const ReadAt& read);
+
+// Whether the generation began in the boot the system is in now (`now`; nullopt when that cannot
+// be told, which is never the same).
+bool sameBoot(const Header& header, const std::optional<BootId>& now);
+
+// Whether the next start gives the record files the journal's image back. After the system has
+// started again (or when that cannot be told), the image is all that is sure to be on the disk:
+// always. In the same boot the files hold what was written, and only a transaction at work (its
+// session killed in the middle) leaves them to be rolled back; files that differ from the image
+// with nobody at work are another program's writes, to be kept.
+bool rollsBack(const Contents& journal, const std::optional<BootId>& now);
 
 // Whether a journal whose image holds `journalSectors` as the sector file belongs to the universe
 // whose sector file holds `fileSectors`: the warps never change in play, so every sector that

@@ -51,7 +51,7 @@ bool Journal::syncFailed() {
 }
 
 bool Journal::writeHeader(uint32_t generation, uint32_t slotSize) {
-    const journal::Header header{generation, slotSize};
+    const journal::Header header{generation, slotSize, boot_.value_or(BootId{})};
     const auto bytes = journal::encodeHeader(header);
     if (fs_.write(*handle_, 0, bytes) != static_cast<long>(bytes.size())) return false;
     if (!fs_.sync(*handle_)) return syncFailed();
@@ -76,6 +76,13 @@ bool Journal::makeRoom(uint32_t slotSize) {
     return true;
 }
 
+// Unsynced: only a session of this boot relies on it, and sees it at once in the file's cache;
+// after a new start of the system the image goes back whatever the mark says.
+bool Journal::markAtWork(bool atWork) {
+    const auto bytes = journal::encodeAtWork(atWork ? header_->generation : 0);
+    return fs_.write(*handle_, journal::kAtWorkOffset, bytes) == static_cast<long>(bytes.size());
+}
+
 // The files as they stand now become the journal's image, in the slot that does not hold the
 // last one, so that a write torn by a power cut leaves the last one whole.
 bool Journal::saveImage() {
@@ -93,13 +100,20 @@ bool Journal::saveImage() {
     if (!fs_.sync(*handle_)) return syncFailed();
     slot_ = slot;
     sequence_ = next.sequence;
+    based_ = true;
     return true;
 }
 
+// Before the transaction's first write: the image it begins from, then the mark.
 bool Journal::begin() {
     if (broken_) return false;
     if (wrote_) return true;
-    if (slot_ < 0 && !saveImage()) return false;
+    if (slot_ < 0 || !based_) {
+        // The files as they are become the image; when it does not fit beside the newest (files
+        // that another program made grow), the journal is emptied first (the files synced).
+        if (!saveImage() && (broken_ || slot_ < 0 || !empty() || !saveImage())) return false;
+    }
+    if (!markAtWork(true)) return false;
     wrote_ = true;
     return true;
 }
@@ -156,10 +170,19 @@ bool Journal::commit() {
     if (broken_) return false;
     if (!wrote_) return true;
     wrote_ = false;
-    if (saveImage()) return true;
+    if (saveImage()) {
+        // A mark that cannot be cleared only has the next session finish the transaction to this
+        // image, which the files hold already.
+        markAtWork(false);
+        return true;
+    }
     // No image could be saved (a full disk, files grown past the slots, a file that cannot be
     // read): the transaction ends as a journal without images ends, the files synced first.
     return !broken_ && empty();
+}
+
+bool Journal::handOver() {
+    return boot_ ? commit() : empty();
 }
 
 bool Journal::empty() {
@@ -201,33 +224,22 @@ bool Journal::recover() {
     return !broken_;
 }
 
-bool Journal::rollBack() {
-    wrote_ = false;
-    slot_ = -1;
-    header_.reset();
-    for (DataFile& f : files_) f.known = false;
-    flagsKnown_ = false;
-    if (!handle_) handle_ = fs_.open(kJournalFile, true);
-    if (!handle_) return true;
-    journal::Contents found = journal::readJournal(reader());
-    if (found.unreadable) return false;
-    if (!found.header) return discard();
-    header_ = found.header;
-    if (!found.image) return true;
-    const journal::Image& image = *found.image;
-    if (!loadAll()) return false;
-    if (!journal::sameUniverse(image.files[index(RecordFile::Sector)],
-                               files_[index(RecordFile::Sector)].bytes))
-        return discard();
+bool Journal::matchesImage(const journal::Image& image) const {
+    for (std::size_t i = 0; i < files_.size(); ++i)
+        if (files_[i].bytes != image.files[i]) return false;
+    return flags_ == image.flags;
+}
+
+// The files and the flag files given the image's bytes and names back. What cannot be given back
+// is left as it is: the next session tries again.
+bool Journal::restore(const journal::Image& image) {
     for (std::size_t i = 0; i < files_.size(); ++i) {
         DataFile& f = files_[i];
         const std::vector<uint8_t>& was = image.files[i];
         if (f.bytes == was) continue;
-        // Left as it is when it cannot be given back: the next session tries again.
         f.known = false;
         if (fs_.write(*f.handle, 0, was) != static_cast<long>(was.size())) return false;
         if (f.bytes.size() > was.size() && !fs_.truncate(*f.handle, was.size())) return false;
-        f.written = true;
         f.bytes = was;
         f.known = true;
     }
@@ -241,10 +253,56 @@ bool Journal::rollBack() {
         if (!h) return false;
         fs_.close(*h);
     }
-    if (flags_ != image.flags) flagsChanged_ = true;
     flags_ = image.flags;
+    return true;
+}
+
+bool Journal::rollBack() {
+    wrote_ = false;
+    slot_ = -1;
+    based_ = false;
+    header_.reset();
+    for (DataFile& f : files_) f.known = false;
+    flagsKnown_ = false;
+    boot_ = fs_.bootId();
+    if (!handle_) handle_ = fs_.open(kJournalFile, true);
+    if (!handle_) return true;
+    const journal::Contents found = journal::readJournal(reader());
+    if (found.unreadable) return false;
+    if (!found.header) return discard();
+    header_ = found.header;
+    const bool sameBoot = journal::sameBoot(*header_, boot_);
+    if (!found.image) {
+        // A generation of an earlier boot is begun again in this one, so that the images saved
+        // from now on are told apart from those a power cut may have left.
+        return sameBoot || !boot_ || writeHeader(header_->generation + 1, header_->slotSize);
+    }
+    const journal::Image& image = *found.image;
+    if (!loadAll()) return false;
+    if (!journal::sameUniverse(image.files[index(RecordFile::Sector)],
+                               files_[index(RecordFile::Sector)].bytes))
+        return discard();
     slot_ = found.slot;
     sequence_ = image.sequence;
+    // What was written since the journal was last empty, by this session or another, may be in
+    // the system's cache only: synced when the journal is emptied.
+    for (DataFile& f : files_) f.written = true;
+    flagsChanged_ = true;
+    if (!journal::rollsBack(found, boot_)) {
+        // Files that differ from the image, with nobody at work, are another program's writes
+        // (an older version of the game, a sysop's tool): kept, and the next transaction begins
+        // from an image of them.
+        based_ = matchesImage(image);
+        return true;
+    }
+    if (!restore(image)) return false;
+    based_ = true;
+    // After a new start of the system: the roll-back synced, a generation of this boot begun.
+    if (!sameBoot) return empty();
+    // A session killed at work: its transaction is finished to the newest image (the one it began
+    // from, or its end's when that was whole), which is made to last before the mark goes.
+    if (!fs_.sync(*handle_)) return syncFailed();
+    markAtWork(false);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/boot_id.h"
 #include "common/game_lock.h"
 
 namespace vex {
@@ -98,6 +99,9 @@ class FileSystem {
     virtual bool sync(Handle h) = 0;
     // The same for the names in the game directory: a file made there lasts once this is done.
     virtual bool syncDirectory() = 0;
+    // The system's start that the files' unsynced writes belong to: they can have been lost only
+    // when it is another one now. nullopt when it cannot be told.
+    virtual std::optional<BootId> bootId() = 0;
     // Begins the named file anew under a temporary name beside it, open for writing; the file
     // itself stays as it is until commitReplacement. nullopt when the new file cannot be made, or
     // the named one is there and is not a regular file or cannot be written. Closing the handle

@@ -162,6 +162,12 @@ bool PosixFileSystem::syncDirectory() {
     return done;
 }
 
+// Read once: a process lives in one boot.
+std::optional<BootId> PosixFileSystem::bootId() {
+    static const std::optional<BootId> boot = systemBootId();
+    return boot;
+}
+
 // The new file is made beside the one it replaces, which a link's target may be (sysops link
 // the files the BBS shows), keeping that file's permissions; its name holds the process number,
 // so that two sessions never write into one another's.

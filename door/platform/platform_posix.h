@@ -29,6 +29,7 @@ class PosixFileSystem : public FileSystem {
     bool truncate(Handle h, uint64_t size) override;
     bool sync(Handle h) override;
     bool syncDirectory() override;
+    std::optional<BootId> bootId() override;
     std::optional<Handle> createReplacement(std::string_view name) override;
     bool commitReplacement(Handle h) override;
     void close(Handle h) override;

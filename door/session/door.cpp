@@ -54,10 +54,17 @@ void Door::takeFiles(int lostCode, std::string_view notice) {
 }
 
 void Door::releaseFiles() {
-    if (!shared) return;
+    if (shared) letFilesGo(false);
+}
+
+// Once the work they tell of is in the files, the notices are posted, by the one who has them.
+void Door::letFilesGo(bool forGood) {
     if (hasTerminal()) term().sendReady();
-    finishWork();
-    // Once the work they tell of is in the files, by the one who has them.
+    if (forGood) {
+        finishWork();
+    } else if (journaling_ && filesHeld_) {
+        journal.handOver();
+    }
     if (filesHeld_) notices.publish(platform.gameLocks(), caller.ownPlayer);
     platform.gameLocks().releaseFiles();
     filesHeld_ = false;
@@ -107,7 +114,7 @@ bool Door::installTicks() {
 // caller who has stopped reading holds up nobody.
 void Door::endSession(int code) {
     if (shared) {
-        releaseFiles();
+        letFilesGo(true);
     } else {
         if (terminal_) terminal_->sendReady();
         finishWork();

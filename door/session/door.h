@@ -123,9 +123,10 @@ class Door {
     // does a journal left behind by a node that died (rolled back here, before anything reads
     // the files) that cannot be rolled back. Nothing happens outside the shared game.
     void takeFiles(int lostCode, std::string_view notice);
-    // In the shared game: finishes the session's work on the files (finishWork), posts the
-    // notices that work told, and lets the other nodes at the files (while the caller thinks).
-    // Call it just before a key wait: what the screen has collected is sent first.
+    // In the shared game: ends the transaction (its image kept in the journal for the next
+    // node to begin from), posts the notices that work told, and lets the other nodes at the
+    // files (while the caller thinks). Call it just before a key wait: what the screen has
+    // collected is sent first.
     void releaseFiles();
 
     // Ends the transaction: every stretch of game work between two waits for the caller is
@@ -140,9 +141,9 @@ class Door {
     // The session's writes go straight to the files, as without a journal (for measuring what
     // the journal costs).
     void withoutJournal();
-    // Whenever the files leave this session (at its end, and in the shared game whenever it lets
-    // them go): the transaction in progress ends, the record files are synced and the journal is
-    // left empty, so that no image of it can undo what others write next.
+    // When the files leave this session for good (at its end): the transaction in progress
+    // ends, the record files are synced and the journal is left empty, so that no image of it can
+    // undo what others (a sysop's tools, an older version of the game) write next.
     void finishWork();
 
     // Short forms used throughout the commands.
@@ -164,6 +165,9 @@ class Door {
     void clearFlags();
 
   private:
+    // The shared game's files let go: for the caller's next answer, or for good.
+    void letFilesGo(bool forGood);
+
     std::unique_ptr<Terminal> terminal_;
     bool ticksInstalled_ = false;
     bool journaling_ = true;

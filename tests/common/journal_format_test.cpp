@@ -43,11 +43,18 @@ Image image(uint32_t generation, uint32_t sequence, const std::string& players) 
             {"PLYR007.P"}};
 }
 
+constexpr BootId kBoot{0x3f, 0x1c, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x9a};
+
 TEST(JournalFormat, HeaderAndSlotBytesAreAsDocumented) {
-    const auto header = encodeHeader({7, 0x10000});
-    const std::string start(header.begin(), header.begin() + 16);
-    EXPECT_EQ(start, std::string("ZARNJNL1\x07\0\0\0\0\0\x01\0", 16));
-    EXPECT_EQ(decodeHeader(header), (Header{7, 0x10000}));
+    const auto header = encodeHeader({7, 0x10000, kBoot});
+    ASSERT_EQ(header.size(), 40u);
+    const std::string start(header.begin(), header.begin() + 32);
+    EXPECT_EQ(start, std::string("ZARNJNL2\x07\0\0\0\0\0\x01\0\x3f\x1c\0\0\0\0\0\0"
+                                 "\0\0\0\0\0\0\0\x9a",
+                                 32));
+    EXPECT_EQ(decodeHeader(header), (Header{7, 0x10000, kBoot}));
+    const auto mark = encodeAtWork(7);
+    EXPECT_EQ(std::string(mark.begin(), mark.end()), std::string("\x07\0\0\0", 4));
 
     const auto slot = encodeImage(image(7, 3, "ab"));
     // Head, then ZARN.DAT (2 bytes), SECTORS.DAT (7), PLANETS.DAT (none) and PORTS.DAT (5), and
@@ -62,14 +69,14 @@ TEST(JournalFormat, HeaderAndSlotBytesAreAsDocumented) {
 }
 
 TEST(JournalFormat, AHeaderNotWholeIsNoHeader) {
-    auto header = encodeHeader({2, 0x10000});
-    for (std::size_t at : {0u, 8u, 12u, 16u, 23u}) {
+    auto header = encodeHeader({2, 0x10000, kBoot});
+    for (std::size_t at : {0u, 8u, 12u, 16u, 31u, 32u, 39u}) {
         SCOPED_TRACE(at);
         auto changed = header;
         changed[at] ^= 0x40;
         EXPECT_FALSE(decodeHeader(changed));
     }
-    EXPECT_FALSE(decodeHeader(std::span(header).first(20)));
+    EXPECT_FALSE(decodeHeader(std::span(header).first(39)));
     EXPECT_FALSE(decodeHeader(encodeHeader({2, 1000})));  // slots not in whole pages
 }
 
@@ -122,6 +129,83 @@ TEST(JournalFormat, AnEmptyFileOrRefusedReadHoldsNothing) {
     c = readJournal(refused.reader());
     EXPECT_TRUE(c.unreadable);
     EXPECT_FALSE(c.image);
+}
+
+// A transaction at work rolls back in the same boot; after a new start of the system (or one
+// not known) the image always does, as only the image was sure to be on the disk.
+TEST(JournalFormat, TheMarkAndTheBootTellWhetherTheFilesGoBack) {
+    constexpr BootId kLater{0x77};
+    struct Case {
+        const char* what;
+        BootId written;  // in the header
+        bool image;      // the journal has one
+        uint32_t mark;   // at kAtWorkOffset
+        std::optional<BootId> now;
+        bool atWork, rollsBack;
+    };
+    const Case cases[] = {
+        {"same boot, nobody at work", kBoot, true, 0, kBoot, false, false},
+        {"same boot, at work", kBoot, true, 9, kBoot, true, true},
+        {"a mark of an earlier generation", kBoot, true, 8, kBoot, false, false},
+        {"a new boot, nobody at work", kBoot, true, 0, kLater, false, true},
+        {"a new boot, at work", kBoot, true, 9, kLater, true, true},
+        {"the boot not known now", kBoot, true, 0, std::nullopt, false, true},
+        {"no boot written", BootId{}, true, 0, BootId{}, false, true},
+        {"no image", kBoot, false, 9, kLater, true, false},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        const Header header{9, 0x10000, tc.written};
+        JournalBytes j;
+        j.put(0, encodeHeader(header));
+        j.put(kAtWorkOffset, encodeAtWork(tc.mark));
+        if (tc.image) j.put(slotOffset(header, 0), encodeImage(image(9, 1, "a")));
+        const Contents c = readJournal(j.reader());
+        EXPECT_EQ(c.atWork, tc.atWork);
+        EXPECT_EQ(rollsBack(c, tc.now), tc.rollsBack);
+    }
+}
+
+// A journal of the first layout (no boot, no mark) is read with its image, which always goes back.
+TEST(JournalFormat, AHeaderOfTheFirstLayoutIsReadAsOfABootNotKnown) {
+    std::string first("ZARNJNL1\x04\0\0\0\0\0\x01\0", 16);
+    const uint64_t sum = checksum(bytesOf(first));
+    for (int i = 0; i < 8; ++i) first += static_cast<char>(sum >> (8 * i));
+    first += std::string(8, '\0');
+    JournalBytes j;
+    j.put(0, bytesOf(first));
+    j.put(slotOffset(Header{4, 0x10000}, 1), encodeImage(image(4, 2, "a")));
+    const Contents c = readJournal(j.reader());
+    EXPECT_EQ(c.header, (Header{4, 0x10000, BootId{}}));
+    EXPECT_EQ(c.slot, 1);
+    EXPECT_FALSE(c.atWork);
+    EXPECT_TRUE(rollsBack(c, kBoot));
+}
+
+TEST(JournalFormat, ABootIdIsReadAsTheKernelWritesIt) {
+    const BootId id{0x3f, 0x1c, 0x5e, 0x01, 0xaa, 0xbb, 0x4c, 0x0d,
+                    0x9e, 0x8f, 0x00, 0x11, 0x22, 0x33, 0x44, 0x9a};
+    struct Case {
+        const char* text;
+        std::optional<BootId> id;
+    };
+    const Case cases[] = {
+        {"3f1c5e01-aabb-4c0d-9e8f-00112233449a\n", id},
+        {"3F1C5E01-AABB-4C0D-9E8F-00112233449A", id},
+        {"3f1c5e01-aabb-4c0d-9e8f-00112233449", std::nullopt},    // a digit short
+        {"3f1c5e01-aabb-4c0d-9e8f-00112233449a0", std::nullopt},  // one more
+        {"3f1c5e01-aabb-4c0d-9e8f-0011223344xa", std::nullopt},
+        {"-3f1c5e01aabb4c0d9e8f00112233449a", std::nullopt},
+        {"00000000-0000-0000-0000-000000000000", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.text);
+        EXPECT_EQ(parseBootId(tc.text), tc.id);
+    }
+    const auto running = systemBootId();
+    ASSERT_TRUE(running);
+    EXPECT_EQ(systemBootId(), running);
 }
 
 TEST(JournalFormat, SlotsHoldImagesTwiceAsBigInWholePages) {

@@ -3,11 +3,14 @@
 // ports bought, a port owner's collection, an attack, a conquest, a new player, the day's
 // maintenance and the ranking at the end): whatever the disk kept of what was not synced, the
 // next start-up finds the record files and the daily flag files exactly as they were before the
-// command in progress or after it, and the next session plays on.
+// command in progress or after it, and the next session plays on. The same in the shared game,
+// where the files are let go (the end's image kept, the files not synced) and taken back (a
+// roll-back looked for) at every question.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cctype>
+#include <tuple>
 
 #include "tests/support/invariants.h"
 #include "tests/support/power_cut_file_system.h"
@@ -86,8 +89,9 @@ const char* nameOf(Survival s) {
     return s == Survival::NoneKept ? "nothing kept" : s == Survival::AllKept ? "all kept" : "some";
 }
 
-void cutEverywhere(const SessionScript& script) {
+void cutEverywhere(const SessionScript& script, bool shared) {
     MemoryGame game;
+    game.options.shared = shared;
     const Reference ref = play(game, script);
     const GameFiles start = [&] {
         setUpGame(game, script);
@@ -101,9 +105,13 @@ void cutEverywhere(const SessionScript& script) {
             const int keys = cutAt(game, script, n, survival);
             ASSERT_GE(keys, 0) << "the session ended before operation " << n;
             ++cuts;
-            // A session that starts only to find its caller out of time: the roll-back alone.
+            // A session that starts only to find its caller out of time: the roll-back alone
+            // (the shared game's start-up takes the files only after the time check, so that one
+            // is the game's alone, as a sysop's next start may be).
+            game.options.shared = false;
             ASSERT_EQ(game.play(dropFileOf(script, 2), "", scriptTime(script)),
                       exitcode::kOutOfTime);
+            game.options.shared = shared;
             const Records found = records(game.files);
             const Records& before = ref.atKey[static_cast<std::size_t>(keys)];
             const Records& after = static_cast<std::size_t>(keys) + 1 < ref.atKey.size()
@@ -123,7 +131,7 @@ void cutEverywhere(const SessionScript& script) {
             if (::testing::Test::HasFailure()) return;
         }
     }
-    std::printf("%s: %d power cuts\n", script.name.c_str(), cuts);
+    std::printf("%s%s: %d power cuts\n", script.name.c_str(), shared ? " (shared)" : "", cuts);
 }
 
 // The scripts whose commands change several records at once.
@@ -136,24 +144,27 @@ const char* const kScripts[] = {
     "the computer, a new name, a drone and an attack",
 };
 
-class PowerCuts : public ::testing::TestWithParam<const char*> {};
+// Each script alone and in the shared game.
+class PowerCuts : public ::testing::TestWithParam<std::tuple<const char*, bool>> {};
 
 TEST_P(PowerCuts, LeaveEachCommandWholeOrUndone) {
+    const auto [name, shared] = GetParam();
     for (const SessionScript& script : sessionScripts())
-        if (script.name == GetParam()) return cutEverywhere(script);
-    FAIL() << "no script " << GetParam();
+        if (script.name == name) return cutEverywhere(script, shared);
+    FAIL() << "no script " << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, PowerCuts, ::testing::ValuesIn(kScripts),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
+INSTANTIATE_TEST_SUITE_P(Scripts, PowerCuts,
+                         ::testing::Combine(::testing::ValuesIn(kScripts), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
                              std::string name;
-                             for (const char* c = info.param; *c; ++c)
+                             for (const char* c = std::get<0>(info.param); *c; ++c)
                                  if (std::isalnum(static_cast<unsigned char>(*c))) {
                                      name += *c;
                                  } else if (*c == ' ') {
                                      name += '_';
                                  }
-                             return name;
+                             return name + (std::get<1>(info.param) ? "_shared" : "");
                          });
 
 }  // namespace

@@ -66,6 +66,7 @@ class FaultyFileSystem : public FileSystem {
     bool truncate(Handle h, uint64_t size) override { return inner_.truncate(h, size); }
     bool sync(Handle h) override;
     bool syncDirectory() override;
+    std::optional<BootId> bootId() override { return inner_.bootId(); }
     std::optional<Handle> createReplacement(std::string_view name) override;
     // Counted as a write of the file it replaces.
     bool commitReplacement(Handle h) override;

@@ -26,6 +26,7 @@ class MemoryFileSystem : public FileSystem {
     // Everything written is kept at once: a sync only checks the handle.
     bool sync(Handle h) override { return find(h) != nullptr; }
     bool syncDirectory() override { return true; }
+    std::optional<BootId> bootId() override { return boot_; }
     std::optional<Handle> createReplacement(std::string_view name) override;
     bool commitReplacement(Handle h) override;
     void close(Handle h) override;
@@ -42,6 +43,11 @@ class MemoryFileSystem : public FileSystem {
     void put(const std::string& name, std::string bytes);
     // Closes every handle, as the end of a process does.
     void closeAll() { handles_.clear(); }
+    // The system starts again: another boot id (a boot not known stays so).
+    void reboot() {
+        if (boot_) ++(*boot_)[15];
+    }
+    void setBootId(std::optional<BootId> boot) { boot_ = boot; }
 
   private:
     struct OpenFile {
@@ -57,6 +63,7 @@ class MemoryFileSystem : public FileSystem {
     std::map<std::string, std::shared_ptr<std::string>, std::less<>> files_;
     std::map<Handle, OpenFile> handles_;
     Handle next_ = 3;
+    std::optional<BootId> boot_ = BootId{0xB0, 0x07};
 };
 
 }  // namespace vex::test

@@ -47,7 +47,7 @@ int MemoryGame::play(const std::string& dropFile, std::string_view keys, const C
     }
     if (hangUpAfter == 0) platform.line.carrierOn = false;
     if (hangUpAfter > 0) platform.line.keysUntilHangUp = hangUpAfter;
-    return runDoor(platform, DoorOptions{}, gameHooks());
+    return runDoor(platform, options, gameHooks());
 }
 
 const std::string& MemoryGame::output() const {

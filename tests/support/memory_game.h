@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/session/startup.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/memory_file_system.h"
 
@@ -41,6 +42,8 @@ class MemoryGame {
     bool hangUpWhenDrained = true;
     // Called with every key the game reads.
     std::function<void(uint8_t)> onKey;
+    // How the door is run (the shared game, for one).
+    DoorOptions options;
 
     // Writes the drop file and plays one session through the real start-up from the given time,
     // the keys typed on the caller's line (on the local keyboard when the drop file says COM0);

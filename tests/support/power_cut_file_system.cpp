@@ -90,6 +90,7 @@ void PowerCutFileSystem::restart(Survival survival, unsigned seed) {
         }
     }
     inner_.closeAll();
+    inner_.reboot();
     names_.clear();
     replacements_.clear();
     cut_ = false;

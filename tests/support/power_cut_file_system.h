@@ -30,7 +30,8 @@ class PowerCutFileSystem : public FileSystem {
     bool wasCut() const { return cut_; }
 
     // What is left after the cut: every write, cut, creation and removal not synced is kept or
-    // lost (each 4 KiB page of a write on its own): all lost, all kept, or each at random.
+    // lost (each 4 KiB page of a write on its own): all lost, all kept, or each at random. The
+    // system starts again with another boot id.
     enum class Survival { NoneKept, AllKept, Random };
     void restart(Survival survival, unsigned seed = 0);
 
@@ -44,6 +45,7 @@ class PowerCutFileSystem : public FileSystem {
     bool truncate(Handle h, uint64_t size) override;
     bool sync(Handle h) override;
     bool syncDirectory() override;
+    std::optional<BootId> bootId() override { return inner_.bootId(); }
     std::optional<Handle> createReplacement(std::string_view name) override;
     bool commitReplacement(Handle h) override;
     void close(Handle h) override;

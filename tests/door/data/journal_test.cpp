@@ -9,12 +9,15 @@
 #include "common/file_names.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/memory_file_system.h"
+#include "tests/support/power_cut_file_system.h"
 
 namespace vex {
 namespace {
 
 using test::FaultyFileSystem;
 using test::MemoryFileSystem;
+using test::PowerCut;
+using test::PowerCutFileSystem;
 
 constexpr std::array<std::pair<const char*, RecordFile>, 4> kFiles = {{
     {kPlayerFile, RecordFile::Player},
@@ -52,6 +55,12 @@ struct Game {
         if (recover) {
             EXPECT_TRUE(j->recover());
         }
+        return j;
+    }
+    // A node of the shared game: a session beside the others, each with handles of its own.
+    std::unique_ptr<Journal> node(FileSystem& on) {
+        auto j = std::make_unique<Journal>(on);
+        for (const auto& [name, which] : kFiles) j->attach(which, *on.open(name, true));
         return j;
     }
     std::array<std::string, 4> files() const {
@@ -164,8 +173,151 @@ TEST(Journal, ATornImageLeavesTheOneBeforeIt) {
     ASSERT_GT(journal.size(), 4096u + 65536u);
     journal[4096 + 100] ^= 1;
     g.memory.put(kJournalFile, journal);
+    g.memory.reboot();
     g.session();
     EXPECT_EQ(differences(g.files(), committed), "");
+}
+
+// The shared game hands the files from node to node with the end's image left in the journal
+// (synced) and the files not synced. In the same boot the files are what was written: a holding
+// that finished stays, one whose node died at work goes back, and what another program wrote
+// meanwhile (nobody at work) is kept and becomes the next holding's start. After a new start of
+// the system the image goes back whatever the files hold.
+TEST(Journal, TheSharedGameRollsBackOnlyWorkCutShortOrAfterANewBoot) {
+    Game g;
+    auto ann = g.node(g.memory);
+    ASSERT_TRUE(ann->recover());
+    purchase(*ann, '1');
+    ASSERT_TRUE(ann->handOver());
+    const auto first = g.files();
+
+    // Bob takes the files: Ann's holding finished, so nothing goes back; he dies at work.
+    {
+        auto bob = g.node(g.memory);
+        ASSERT_TRUE(bob->recover());
+        EXPECT_EQ(differences(g.files(), first), "");
+        purchase(*bob, '2');
+    }
+    ASSERT_TRUE(ann->recover());
+    EXPECT_EQ(differences(g.files(), first), "");
+
+    // A sysop's tool writes while Ann thinks; her next holding begins from its bytes.
+    g.memory.put(kPortFile, std::string(51 * 63, 'T'));
+    const auto tooled = g.files();
+    ASSERT_TRUE(ann->recover());
+    EXPECT_EQ(differences(g.files(), tooled), "");
+    purchase(*ann, '3');
+    {
+        auto cy = g.node(g.memory);
+        ASSERT_TRUE(cy->recover());  // Ann died at work
+        EXPECT_EQ(differences(g.files(), tooled), "");
+        purchase(*cy, '4');
+        ASSERT_TRUE(cy->commit());  // a key wait while the files are held
+        purchase(*cy, '5');
+        ASSERT_TRUE(cy->handOver());
+    }
+    const auto last = g.files();
+    ASSERT_TRUE(ann->recover());
+    EXPECT_EQ(differences(g.files(), last), "");
+
+    // Written after the last image and never synced: gone with a new start of the system.
+    g.memory.put(kPortFile, std::string(51 * 63, 'U'));
+    g.memory.reboot();
+    g.session();
+    EXPECT_EQ(differences(g.files(), last), "");
+}
+
+// Holdings of three nodes, with a key wait inside one, flag files, and one node's session ending
+// while the others play on; the power goes at each operation, whatever the disk kept of what was
+// not synced, and the system starts again: the files are as the last holding that finished left
+// them, or as the one in progress would have, never older.
+TEST(Journal, APowerCutInTheSharedGameLosesNoHoldingThatFinished) {
+    struct Run {
+        std::vector<std::array<std::string, 4>> finished;  // the files after each step ended
+        std::vector<std::vector<std::string>> flags;
+    };
+    auto flagsOf = [](MemoryFileSystem& m) {
+        std::vector<std::string> out;
+        for (const std::string& name : m.list())
+            if (name.starts_with("PLYR")) out.push_back(name);
+        return out;
+    };
+    auto play = [&](Game& g, FileSystem& fs, Run& run) {
+        auto ended = [&](bool done) {
+            ASSERT_TRUE(done);
+            run.finished.push_back(g.files());
+            run.flags.push_back(flagsOf(g.memory));
+        };
+        auto ann = g.node(fs), bob = g.node(fs), cy = g.node(fs);
+        ASSERT_TRUE(ann->recover());
+        purchase(*ann, '1');
+        ended(ann->handOver());
+        ASSERT_TRUE(bob->recover());
+        purchase(*bob, '2');
+        ended(bob->commit());
+        // Sector 1's forces (its warps, the first 6 bytes, never change).
+        EXPECT_EQ(
+            bob->write(RecordFile::Sector, 20, bytes(std::string(6, 'B') + std::string(14, 'f'))),
+            20);
+        ended(bob->handOver());
+        ASSERT_TRUE(ann->recover());
+        ASSERT_TRUE(ann->beforeFlagChange());
+        fs.close(*fs.create("PLYR004.C"));
+        purchase(*ann, '3');
+        ended(ann->handOver());
+        ASSERT_TRUE(cy->recover());
+        purchase(*cy, '4');
+        ended(cy->empty());  // his session's end
+        ASSERT_TRUE(bob->recover());
+        purchase(*bob, '5');
+        ended(bob->handOver());
+        ASSERT_TRUE(ann->recover());
+        ASSERT_TRUE(ann->beforeFlagChange());
+        ASSERT_TRUE(fs.remove("PLYR004.C"));
+        purchase(*ann, '6');
+        ended(ann->handOver());
+    };
+    long operations = 0;
+    Run reference;
+    {
+        Game g;
+        reference.finished.push_back(g.files());
+        reference.flags.push_back(flagsOf(g.memory));
+        PowerCutFileSystem disk(g.memory);
+        play(g, disk, reference);
+        operations = disk.operations();
+    }
+    ASSERT_EQ(reference.finished.size(), 8u);
+    for (long n = 1; n <= operations; ++n) {
+        for (auto survival :
+             {PowerCutFileSystem::Survival::NoneKept, PowerCutFileSystem::Survival::AllKept,
+              PowerCutFileSystem::Survival::Random}) {
+            SCOPED_TRACE("power gone at operation " + std::to_string(n) + ", survival " +
+                         std::to_string(static_cast<int>(survival)));
+            Game g;
+            Run run;
+            PowerCutFileSystem disk(g.memory);
+            disk.cutAt(n);
+            try {
+                play(g, disk, run);
+            } catch (const PowerCut&) {
+            }
+            ASSERT_TRUE(disk.wasCut());
+            disk.restart(survival, static_cast<unsigned>(n));
+            g.session();
+            const std::size_t done = run.finished.size();  // steps ended before the cut
+            const auto found = g.files();
+            const auto flags = flagsOf(g.memory);
+            const bool asLast = differences(found, reference.finished[done]) == "" &&
+                                flags == reference.flags[done];
+            const bool asNext = done + 1 < reference.finished.size() &&
+                                differences(found, reference.finished[done + 1]) == "" &&
+                                flags == reference.flags[done + 1];
+            EXPECT_TRUE(asLast || asNext)
+                << "after " << done << " steps: " << differences(found, reference.finished[done]);
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
 }
 
 TEST(Journal, AJournalNotWholeOrOfAnotherUniverseIsEmptiedAndTheFilesKept) {
