@@ -40,6 +40,7 @@ using vex::test::freeLoopbackPort;
 using vex::test::proportionalKb;
 
 constexpr int kRounds = 2000;
+constexpr int kTurn = 100;  // round trips of one side before the other side's turn
 constexpr int kIdle = 50;
 constexpr int kBusy = 16;
 constexpr int kBusyRounds = 300;
@@ -303,6 +304,21 @@ void printRatio(const char* what, const Spread& ours, const Spread& peer) {
                 ours.p99 / peer.p99);
 }
 
+// The key round trips of zarnhost's caller and of the peer's, kRounds each, taken in turns of
+// kTurn keys so that whatever else the machine does meanwhile falls on both alike; each side's
+// times, then their ratio.
+template <class Ours, class Peer>
+void roundTrips(const std::string& what, const std::string& peerName, Ours& ours, Peer& peer) {
+    std::vector<double> ourTimes, peerTimes;
+    for (int done = 0; done < kRounds; done += kTurn) {
+        for (double t : keyTimes(ours, kTurn)) ourTimes.push_back(t);
+        for (double t : keyTimes(peer, kTurn)) peerTimes.push_back(t);
+    }
+    Spread a = printTimes((what + ", zarnhost").c_str(), ourTimes);
+    Spread b = printTimes((what + ", " + peerName).c_str(), peerTimes);
+    printRatio((what + ", median / 99th percentile").c_str(), a, b);
+}
+
 // The host's CPU time per key, with callers busy callers typing at once as players do, each a
 // key every 5 to 15 ms, kBusyRounds keys each; each caller made ready by start(n) (logged in,
 // at the echo door).
@@ -413,21 +429,19 @@ void benchTelnet(const std::string& root) {
         line->readUntil(got, "N\r\n");
         return line;
     };
-    Spread ours;
-    {
-        auto line = caller(0);
-        ours = printTimes("telnet key round trip, zarnhost", keyTimes(*line, kRounds));
-    }
     const std::string program = peerProgram("/usr/sbin/telnetd");
     Telnetd telnetd(program);
-    if (program.empty()) {
-        std::printf("telnetd is not in %s: no peer for telnet\n", kPeerDir.c_str());
-    } else {
-        auto line = telnetd.caller();
-        for (pid_t pid : serverProcesses(telnetd.root()))
-            if (pid != telnetd.root()) printRuns("telnetd", pid);
-        Spread peer = printTimes("telnet key round trip, telnetd", keyTimes(*line, kRounds));
-        printRatio("telnet key round trip, median / 99th percentile", ours, peer);
+    {
+        auto line = caller(0);
+        if (program.empty()) {
+            std::printf("telnetd is not in %s: no peer for telnet\n", kPeerDir.c_str());
+            printTimes("telnet key round trip, zarnhost", keyTimes(*line, kRounds));
+        } else {
+            auto peer = telnetd.caller();
+            for (pid_t pid : serverProcesses(telnetd.root()))
+                if (pid != telnetd.root()) printRuns("telnetd", pid);
+            roundTrips("telnet key round trip", "telnetd", *line, *peer);
+        }
     }
     printIdle("telnet, zarnhost",
               idleCallers(host.pid, [&](int n) { return std::shared_ptr<void>(caller(1 + n)); }));
@@ -451,15 +465,12 @@ void benchWeb(const std::string& root) {
         line->readUntil(got, "N\r\n");
         return line;
     };
-    Spread ours;
-    {
-        auto line = caller(0);
-        ours = printTimes("WebSocket key round trip, zarnhost", keyTimes(*line, kRounds));
-        close(line->fd);
-    }
+    auto line = caller(0);
     const std::string shellinabox = peerProgram("/usr/bin/shellinaboxd");
     if (shellinabox.empty()) {
         std::printf("shellinabox is not in %s: no peer for the web page\n", kPeerDir.c_str());
+        printTimes("WebSocket key round trip, zarnhost", keyTimes(*line, kRounds));
+        close(line->fd);
     } else {
         int port = freeLoopbackPort();
         std::string user = std::to_string(getuid()), group = std::to_string(getgid());
@@ -470,9 +481,9 @@ void benchWeb(const std::string& root) {
         if (!waitForPort(port)) std::exit(1);
         printRuns("shellinabox", box);
         {
-            ShellInABoxLine line(port);
-            Spread peer = printTimes("web key round trip, shellinabox", keyTimes(line, kRounds));
-            printRatio("web key round trip, median / 99th percentile", ours, peer);
+            ShellInABoxLine peer(port);
+            roundTrips("web key round trip", "shellinabox", *line, peer);
+            close(line->fd);
         }
         printIdle("web, shellinabox", idleCallers(box, [&](int) {
                       auto line = std::make_shared<ShellInABoxLine>(port);
@@ -583,23 +594,20 @@ void benchSsh(const std::string& root) {
         c->readUntil(got, "N\r\n");
         return c;
     };
-    Spread ours;
-    {
-        auto c = caller(0);
-        ours = printTimes("ssh key round trip, zarnhost", keyTimes(*c, kRounds));
-    }
     const std::string sshdProgram = peerProgram("/usr/sbin/sshd");
     if (sshdProgram.empty() || geteuid() != 0) {
         std::printf("sshd is not in %s, or the bench does not run as root: no peer for ssh\n",
                     kPeerDir.c_str());
+        auto c = caller(0);
+        printTimes("ssh key round trip, zarnhost", keyTimes(*c, kRounds));
     } else {
         std::filesystem::create_directories(root + "/sshd");
         Sshd sshd(sshdProgram, root + "/sshd");
         printRuns("sshd", sshd.pid());
         {
-            auto c = sshd.caller();
-            Spread peer = printTimes("ssh key round trip, sshd", keyTimes(*c, kRounds));
-            printRatio("ssh key round trip, median / 99th percentile", ours, peer);
+            auto c = caller(0);
+            auto peer = sshd.caller();
+            roundTrips("ssh key round trip", "sshd", *c, *peer);
         }
         printIdle("ssh, sshd", idleCallers(sshd.pid(), [&](int) {
                       return std::shared_ptr<void>(sshd.caller());
