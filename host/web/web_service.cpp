@@ -3,6 +3,7 @@
 // connections the host accepts and hands it, over TLS when a certificate is given.
 #include "host/web/web_service.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "host/web/web_responses.h"
@@ -134,7 +135,10 @@ WebService& WebService::of(lws* wsi) {
 }
 
 WebService::Connection* WebService::connectionOf(lws* wsi) {
-    return static_cast<Connection*>(lws_get_opaque_user_data(wsi));
+    auto id = static_cast<WebConnections::Id>(
+        reinterpret_cast<std::uintptr_t>(lws_get_opaque_user_data(wsi)));
+    auto found = connections_.find(id);
+    return found == connections_.end() ? nullptr : found->second.get();
 }
 
 bool WebService::adopt(Accepted accepted, SteadyClock::time_point now) {
@@ -164,10 +168,10 @@ bool WebService::adopt(Accepted accepted, SteadyClock::time_point now) {
     desc.type = static_cast<lws_adoption_type>(LWS_ADOPT_SOCKET | LWS_ADOPT_HTTP |
                                                (secure() ? LWS_ADOPT_ALLOW_SSL : 0));
     desc.fd.sockfd = accepted.fd;
-    desc.opaque = record;
+    desc.opaque = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
     lws* wsi = lws_adopt_descriptor_vhost_via_info(&desc);
-    // On failure the library has closed the socket, and has forgotten the connection already
-    // if it got as far as knowing it.
+    // On failure the library has closed the socket, and has let the connection go if it got
+    // as far as knowing it, or lets it go in a later round (when its id finds nothing).
     if (connections_.count(id) == 0) return true;
     if (!wsi) {
         counts_.remove(id);
@@ -260,12 +264,12 @@ int WebService::onHttp(lws* wsi, lws_callback_reasons reason, void* user, void* 
         case LWS_CALLBACK_HTTP:
             return self.answer(wsi, {static_cast<const char*>(in), len});
         case LWS_CALLBACK_HTTP_FILE_COMPLETION:
-            if (Connection* connection = connectionOf(wsi))
+            if (Connection* connection = self.connectionOf(wsi))
                 self.counts_.waiting(connection->id, SteadyClock::now());
             return lws_callback_http_dummy(wsi, reason, user, in, len);
         case LWS_CALLBACK_HTTP_WRITEABLE:
             // A keep-alive connection closed to make room.
-            if (Connection* connection = connectionOf(wsi);
+            if (Connection* connection = self.connectionOf(wsi);
                 connection && !connection->closeReason.empty())
                 return -1;
             return lws_callback_http_dummy(wsi, reason, user, in, len);
@@ -288,7 +292,7 @@ int WebService::onSocket(lws* wsi, lws_callback_reasons reason, void*, void* in,
             return self.received(wsi, in, len);
         case LWS_CALLBACK_SERVER_WRITEABLE: {
             // A connection whose link has gone is closed.
-            Connection* connection = connectionOf(wsi);
+            Connection* connection = self.connectionOf(wsi);
             return connection && connection->link ? connection->link->writeable() : -1;
         }
         case LWS_CALLBACK_WSI_DESTROY:

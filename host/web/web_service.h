@@ -57,7 +57,7 @@ class WebService {
     bool adopt(Accepted connection, SteadyClock::time_point now);
 
   private:
-    // A connection being served; the library's opaque user data for it.
+    // A connection being served; its id is the library's opaque user data for it.
     struct Connection {
         WebConnections::Id id;
         std::string address;
@@ -75,7 +75,10 @@ class WebService {
     static int onSocket(lws* wsi, lws_callback_reasons reason, void* user, void* in,
                         std::size_t len);
     static WebService& of(lws* wsi);
-    static Connection* connectionOf(lws* wsi);
+    // The connection a wsi serves, or none. The library's opaque data is the connection's id,
+    // never a pointer: the library may let a wsi go after the host has forgotten it (on libuv,
+    // one whose adoption failed is freed a round later), and ids are never used again.
+    Connection* connectionOf(lws* wsi) REQUIRES(owner_);
     static void logLibraryLine(int level, const char* line);
     void destroyContext();
 

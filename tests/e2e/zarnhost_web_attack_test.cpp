@@ -174,6 +174,36 @@ TEST(ZarnhostWebAttacks, AFloodOfConnectionsIsCappedPerAddressAndInAll) {
     EXPECT_LT(residentKb(run.host->pid()) - before, 8 * 1024) << before;
 }
 
+// Connections that the client resets before or during the TLS handshake: the library lets
+// such a connection go a round after its adoption failed, which must find nothing of it left.
+TEST(ZarnhostWebAttacks, ConnectionsResetBeforeTheirTlsHandshakeLeaveTheHostUp) {
+    TempDir keys;
+    ASSERT_TRUE(makeCertificate(keys));
+    HostRun run(kReportDoor, {"--web", "0", "--web-cert", keys.file("cert.pem"), "--web-key",
+                              keys.file("key.pem")});
+    int port = webPort(run);
+    ASSERT_NE(port, 0) << run.host->log();
+    // Reset at once, and reset after the first bytes of a ClientHello.
+    const std::string hello("\x16\x03\x01\x00\x05\x01\x00\x00\x01\x00", 10);
+    for (const std::string& first : {std::string(), hello}) {
+        for (int i = 0; i < 100; ++i) {
+            Client c(port);
+            ASSERT_TRUE(c.connected());
+            if (!first.empty()) c.send(first);
+            c.reset();
+        }
+    }
+    // The host is up, and serves the page over TLS.
+    const std::string answer =
+        shell(
+            "printf 'GET / HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\nConnection: close\\r\\n\\r\\n' | "
+            "openssl s_client -quiet -connect 127.0.0.1:" +
+            std::to_string(port) + " 2>/dev/null")
+            .second;
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << answer << run.host->log();
+    EXPECT_TRUE(running(run.host->pid())) << run.host->log();
+}
+
 }  // namespace
 }  // namespace vex::test
 

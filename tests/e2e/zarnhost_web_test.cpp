@@ -49,15 +49,6 @@ void removeShots(const std::string& prefix) {
             std::filesystem::remove(entry.path());
 }
 
-// A certificate for 127.0.0.1 and its key, made with openssl in dir.
-bool makeCertificate(const TempDir& dir) {
-    std::string command =
-        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
-        " -addext subjectAltName=IP:127.0.0.1 -keyout " +
-        dir.file("key.pem") + " -out " + dir.file("cert.pem") + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
 TEST(ZarnhostWeb, ABrowserPlaysAGameOverHttpAndHttps) {
     TempDir keys;
     ASSERT_TRUE(makeCertificate(keys));

@@ -43,6 +43,12 @@ void Client::close() {
     fd_ = -1;
 }
 
+void Client::reset() {
+    linger off{1, 0};
+    if (fd_ >= 0) setsockopt(fd_, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+    close();
+}
+
 std::size_t Client::send(std::string_view bytes, std::chrono::milliseconds limit) {
     std::size_t done = 0;
     auto end = SteadyClock::now() + limit;

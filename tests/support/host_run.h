@@ -36,6 +36,8 @@ class Client {
     Client& operator=(const Client&) = delete;
     bool connected() const { return connected_; }
     void close();
+    // Closes the connection with a reset, as a client that dies or gives up does.
+    void reset();
     // Sends all of it, or as much as goes within the time limit; the number of bytes sent.
     std::size_t send(std::string_view bytes,
                      std::chrono::milliseconds limit = std::chrono::seconds(5));

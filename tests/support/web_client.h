@@ -29,6 +29,9 @@ std::string upgradeRequest(int port, const std::string& origin,
 // The page's own origin on the loopback port.
 std::string ownOrigin(int port);
 
+// A certificate for 127.0.0.1 (cert.pem) and its key (key.pem), made with openssl in dir.
+bool makeCertificate(const TempDir& dir);
+
 // Sends request and reads the response until the host closes the connection or the time is
 // up; the connection comes from the loopback address from.
 std::string httpExchange(int port, const std::string& request, const std::string& from = "",
