@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,8 +48,10 @@ Host startHost(const std::string& door, const std::string& game, std::vector<std
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    const pid_t bench = getpid();
     h.pid = fork();
     if (h.pid == 0) {
+        endWithBench(bench);
         int fd = open(h.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         dup2(fd, STDERR_FILENO);
         execv(host.c_str(), argv.data());
@@ -144,8 +147,10 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& log) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    const pid_t bench = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        endWithBench(bench);
         int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         dup2(fd, STDOUT_FILENO);
         dup2(fd, STDERR_FILENO);
@@ -155,6 +160,12 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& log) {
         _exit(127);
     }
     return pid;
+}
+
+void endWithBench(pid_t bench) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The bench may have ended before the request was made.
+    if (getppid() != bench) _exit(127);
 }
 
 void stopPeer(pid_t pid) {

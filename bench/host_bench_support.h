@@ -54,6 +54,10 @@ std::string programOf(pid_t pid);
 // A peer program started with args (the program's path first), in a process group of its own,
 // with the peers' libraries, its output to the file log.
 pid_t spawn(const std::vector<std::string>& args, const std::string& log);
+
+// In a child just forked from the bench's main thread: the child is sent SIGTERM when the bench
+// ends, however it ends, so that a bench stopped by a failure leaves no server running.
+void endWithBench(pid_t bench);
 // Ends a peer and everything it started.
 void stopPeer(pid_t pid);
 // Waits (five seconds at most) until something listens on port of 127.0.0.1.

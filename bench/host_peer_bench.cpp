@@ -374,8 +374,10 @@ class Telnetd {
         getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
         port_ = ntohs(a.sin_port);
         // One process above every telnetd, as inetd would be, so that they can be counted.
+        const pid_t bench = getpid();
         root_ = fork();
         if (root_ == 0) {
+            endWithBench(bench);
             for (;;) {
                 int fd = accept(listen_, nullptr, nullptr);
                 if (fd < 0) continue;
