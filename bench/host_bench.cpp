@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/host_bench_support.h"
+#include "bench/quiet_sectors.h"
 #include "tests/support/loopback.h"
 #include "tests/support/proc_stats.h"
 
@@ -402,18 +403,14 @@ void benchSharedCallers() {
     if (std::system(cleanup.c_str()) != 0) std::exit(1);
 }
 
-// One move of the game: M, and the first warp the sector view last shown names (screen: what
-// the caller was shown since its last command, the new sector's view once the move is made).
-void makeMove(int fd, std::string& screen) {
-    std::size_t at = screen.rfind("Warps: ");
-    int warp = 0;
-    for (std::size_t i = at + 7; at != std::string::npos && i + 3 <= screen.size() && !warp; i += 4)
-        warp = std::atoi(screen.substr(i, 3).c_str());
+// One move of the game: M, the sector and Enter (screen: what the caller was shown since its
+// last command, the new sector's view once the move is made).
+void makeMove(int fd, std::string& screen, int to) {
     std::string got;
     sendText(fd, "M");
     readUntil(fd, got, "Move to what sector? ");
     screen.clear();
-    sendText(fd, std::to_string(warp) + "\r");
+    sendText(fd, std::to_string(to) + "\r");
     readUntil(fd, screen, "Command? (?=Help): ");
 }
 
@@ -431,6 +428,19 @@ void benchCpuPerMove() {
     std::vector<int> callers;
     std::vector<std::string> screens(crowd + 1);
     for (int n = 0; n <= crowd; ++n) callers.push_back(callerAtPrompt(host, n, screens[n]));
+    // Each caller moves between its ship's sector and a neighbour without forces, there and
+    // back, so that no mines or fighters end a caller's game part way.
+    std::vector<std::pair<int, int>> ways;
+    for (const std::string& screen : screens) {
+        const int home = vex::bench::lastSectorShown(screen);
+        const std::vector<int> partners = vex::bench::quietNeighbours(game, home, true);
+        if (partners.empty()) {
+            std::fprintf(stderr, "no neighbour of sector %d without forces and with a warp back\n",
+                         home);
+            std::exit(1);
+        }
+        ways.emplace_back(home, partners.front());
+    }
     auto cpuPerMove = [&](int first, int count) {
         long long before = vex::test::cpuNanoseconds(host.pid);
         std::vector<std::thread> players;
@@ -438,7 +448,7 @@ void benchCpuPerMove() {
             players.emplace_back([&, n] {
                 for (int i = 0; i < moves; ++i) {
                     usleep(static_cast<useconds_t>(5000 + (n * 7919 + i * 104729) % 10000));
-                    makeMove(callers[n], screens[n]);
+                    makeMove(callers[n], screens[n], i % 2 == 0 ? ways[n].second : ways[n].first);
                 }
             });
         for (std::thread& t : players) t.join();

@@ -117,7 +117,10 @@ int readUntil(int fd, std::string& got, const std::string& what) {
     while (got.find(what) == std::string::npos) {
         ssize_t n = read(fd, buf, sizeof buf);
         if (n <= 0) {
-            std::fprintf(stderr, "connection ended waiting for %s\n", what.c_str());
+            // What the caller was last shown tells where the game went another way.
+            const std::size_t tail = std::min<std::size_t>(got.size(), 1500);
+            std::fprintf(stderr, "connection ended waiting for %s after: %s\n", what.c_str(),
+                         got.substr(got.size() - tail).c_str());
             std::exit(1);
         }
         ++calls;

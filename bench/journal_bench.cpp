@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/quiet_sectors.h"
 #include "bench/shared_nodes.h"
-#include "common/records.h"
 
 namespace {
 
@@ -84,11 +84,7 @@ class Session {
 
     // The sector the ship is in, from the last sector view.
     const std::string& output() const { return door_->output(); }
-    int sector() const {
-        const std::string& out = door_->output();
-        const std::size_t at = out.rfind("Sector: ");
-        return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + 8);
-    }
+    int sector() const { return lastSectorShown(door_->output()); }
 
     // Types the key and reads the answer up to the marker: the milliseconds, or nullopt when
     // the door ended or stalled.
@@ -128,30 +124,6 @@ class Session {
     std::string dir_;
     std::unique_ptr<ChildProcess> door_;
 };
-
-// The neighbours of the sector that hold no forces, read from the sector file; with `back`, only
-// those with a warp back.
-std::vector<int> quietNeighbours(const std::string& game, int sector, bool back) {
-    std::ifstream in(game + "/SECTORS.DAT", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto record = [&](int n) {
-        vex::SectorRecord r;
-        const std::size_t at = static_cast<std::size_t>(n) * vex::SectorRecord::kSize;
-        if (n <= 0 || at + vex::SectorRecord::kSize > bytes.size()) return r;
-        r.decode(std::span<const uint8_t, vex::SectorRecord::kSize>(
-            reinterpret_cast<const uint8_t*>(bytes.data() + at), vex::SectorRecord::kSize));
-        return r;
-    };
-    std::vector<int> out;
-    for (uint16_t w : record(sector).warps) {
-        const vex::SectorRecord there = record(w);
-        const bool returns =
-            std::find(there.warps.begin(), there.warps.end(), sector) != there.warps.end();
-        if (w != 0 && there.fighters == 0 && there.mines == 0 && (returns || !back))
-            out.push_back(w);
-    }
-    return out;
-}
 
 // One session: moves back and forth, with a scan after each, a pause before every key; then
 // moves typed flat out.
