@@ -23,12 +23,12 @@
 #include "tests/support/door_fixture.h"
 #include "tests/support/invariants.h"
 #include "tests/support/settled_universe.h"
+#include "tests/support/traced_programs.h"
 
 namespace vex::test {
 namespace {
 
 const std::string kZarn = std::string(VEX_BIN_DIR) + "/zarn";
-constexpr char kStrace[] = "/usr/bin/strace";
 constexpr uint16_t kJane = 7;
 constexpr uint16_t kBob = 8;
 
@@ -228,19 +228,8 @@ std::vector<Call> chosen(const std::vector<Call>& calls) {
 
 class KilledAtEveryWrite : public ::testing::TestWithParam<std::size_t> {
   protected:
-    static void SetUpTestSuite() {
-        // LeakSanitizer cannot work under a tracer; the other sanitizers do.
-        const char* was = std::getenv("ASAN_OPTIONS");
-        saved_ = was ? std::optional<std::string>(was) : std::nullopt;
-        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    }
-    static void TearDownTestSuite() {
-        if (saved_) {
-            ::setenv("ASAN_OPTIONS", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("ASAN_OPTIONS");
-        }
-    }
+    static void SetUpTestSuite() { leaks_.emplace(); }
+    static void TearDownTestSuite() { leaks_.reset(); }
 
     void SetUp() override {
         ASSERT_TRUE(std::filesystem::exists(kStrace))
@@ -325,7 +314,7 @@ class KilledAtEveryWrite : public ::testing::TestWithParam<std::size_t> {
     uint16_t day_ = 0;
     std::map<std::string, std::string> start_;
     std::size_t typed_ = 0;  // keys typed in the last session played
-    static inline std::optional<std::string> saved_;
+    static inline std::optional<LeaksUncheckedUnderTracer> leaks_;
 };
 
 TEST_P(KilledAtEveryWrite, LeavesEachCommandWholeOrUndone) {

@@ -22,13 +22,13 @@
 #include "tests/support/child_process.h"
 #include "tests/support/door_fixture.h"
 #include "tests/support/tool_run.h"
+#include "tests/support/traced_programs.h"
 
 namespace vex::test {
 namespace {
 
 const std::string kZarn = std::string(VEX_BIN_DIR) + "/zarn";
 const std::string kZarninit = std::string(VEX_BIN_DIR) + "/zarninit";
-constexpr char kStrace[] = "/usr/bin/strace";
 constexpr char kTraced[] =
     "openat,write,fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat,link,linkat,mkdir,"
     "mkdirat";
@@ -109,19 +109,8 @@ std::string readFile(const std::string& path) {
 
 class ZarninitKilledAtEveryWrite : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        // LeakSanitizer cannot work under a tracer; the other sanitizers do.
-        const char* was = std::getenv("ASAN_OPTIONS");
-        saved_ = was ? std::optional<std::string>(was) : std::nullopt;
-        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    }
-    static void TearDownTestSuite() {
-        if (saved_) {
-            ::setenv("ASAN_OPTIONS", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("ASAN_OPTIONS");
-        }
-    }
+    static void SetUpTestSuite() { leaks_.emplace(); }
+    static void TearDownTestSuite() { leaks_.reset(); }
 
     void SetUp() override {
         ASSERT_TRUE(std::filesystem::exists(kStrace))
@@ -166,7 +155,7 @@ class ZarninitKilledAtEveryWrite : public ::testing::Test {
     TempDir dir;
     TempDir logs;
     Records old_;
-    static inline std::optional<std::string> saved_;
+    static inline std::optional<LeaksUncheckedUnderTracer> leaks_;
 };
 
 TEST_F(ZarninitKilledAtEveryWrite, LeavesTheOldUniverseOrTheNewWhole) {
