@@ -18,6 +18,7 @@
 #include "host/accounts/login_dialog.h"
 #include "host/accounts/password_hash.h"
 #include "host/accounts/public_key.h"
+#include "host/base/tool_arguments.h"
 
 namespace vex::host {
 namespace {
@@ -166,15 +167,9 @@ int addKeys(AccountStore& store, const std::string& name, const std::string& fil
 
 int accountCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                    std::ostream& err) {
-    std::string game = ".";
-    std::vector<std::string> words;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--game" && i + 1 < args.size()) {
-            game = args[++i];
-        } else {
-            words.push_back(args[i]);
-        }
-    }
+    const ToolArguments parsed = toolArguments(args);
+    const std::string& game = parsed.game;
+    const std::vector<std::string>& words = parsed.words;
     const std::string action = words.empty() ? "" : words[0];
     const bool named =
         action == "add" || action == "remove" || action == "release" || action == "reset";

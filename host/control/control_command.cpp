@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 
+#include "host/base/tool_arguments.h"
 #include "host/control/control_socket.h"
 
 namespace vex::host {
@@ -77,15 +78,9 @@ std::optional<std::string> ask(const std::string& game, const std::string& comma
 }  // namespace
 
 int controlCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::string game = ".";
-    std::vector<std::string> words;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--game" && i + 1 < args.size()) {
-            game = args[++i];
-        } else {
-            words.push_back(args[i]);
-        }
-    }
+    const ToolArguments parsed = toolArguments(args);
+    const std::string& game = parsed.game;
+    const std::vector<std::string>& words = parsed.words;
     if (words.size() != 1 || (words[0] != "who" && words[0] != "drain")) {
         err << kUsage;
         return 2;

@@ -16,6 +16,7 @@
 #include "tests/support/door_fixture.h"
 #include "tests/support/session_checks.h"
 #include "tests/support/settled_universe.h"
+#include "tests/support/shared_node.h"
 
 namespace vex {
 namespace {
@@ -34,23 +35,7 @@ const std::string kPrompt = c(7) + "\r\nCommand? (?=Help): " + c(15);
 // The prompt as a notice shows it again, below itself.
 const std::string kPromptAgain = "\r\n" + c(7) + "Command? (?=Help): " + c(15);
 
-struct Node {
-    test::TempDir drop;
-    test::FakePlatform platform;
-    DoorOptions options;
-
-    explicit Node(const test::TempDir& game) : platform(game.path()) {
-        platform.clockStub.reading = ClockReading{2026, 3, 5, 4, 9, 7, 0, 0};
-        options.shared = true;
-    }
-    int play(const std::string& first, const std::string& last, const std::string& keys) {
-        drop.write(kDropFile, test::dropFileText(first, last));
-        options.dropFile = drop.file(kDropFile);
-        platform.line.type(keys);
-        return runDoor(platform, options, gameHooks());
-    }
-    const std::string& output() const { return platform.line.output; }
-};
+using Node = test::SharedNode;
 
 // Ace and Bob, both in sector 20 of a settled universe, played yesterday. Ace logs in and
 // waits; at each of his waits with no key to read, one thing happens in turn: Bob plays a whole

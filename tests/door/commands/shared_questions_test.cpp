@@ -12,6 +12,7 @@
 #include "tests/support/door_fixture.h"
 #include "tests/support/session_checks.h"
 #include "tests/support/settled_universe.h"
+#include "tests/support/shared_node.h"
 
 namespace vex {
 namespace {
@@ -52,21 +53,7 @@ class NoWaitLocks : public GameLocks {
     PosixGameLocks inner_;
 };
 
-// A node of the shared game: its own drop file, line and clock, the directory's locks.
-struct Node {
-    test::TempDir drop;
-    test::FakePlatform platform;
-
-    explicit Node(const test::TempDir& game) : platform(game.path()) {
-        platform.clockStub.reading = ClockReading{2026, 3, 5, 4, 9, 7, 0, 0};
-    }
-    int play(const std::string& first, const std::string& last, const std::string& keys) {
-        drop.write(kDropFile, test::dropFileText(first, last));
-        platform.line.type(keys);
-        return runDoor(platform, DoorOptions{drop.file(kDropFile), true}, gameHooks());
-    }
-    const std::string& output() const { return platform.line.output; }
-};
+using Node = test::SharedNode;
 
 // Ace (Jane Doe) and Bob (Bob Roe) in sector 20 of a settled universe, played yesterday.
 struct TwoCaptains {
