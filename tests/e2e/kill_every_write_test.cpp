@@ -162,23 +162,13 @@ struct Call {
 // The file-changing calls of a trace of the game's main thread, in order. Only that thread
 // makes the calls traced, so each is one line: "pid name(fd<path>, ...) = result".
 std::vector<Call> changingCalls(const std::string& trace) {
-    std::istringstream in(trace);
-    std::string line;
-    std::string mainPid;
-    std::map<std::string, long> ordinals;
     std::size_t keys = 0;
     std::vector<Call> calls;
-    while (std::getline(in, line)) {
-        const std::size_t space = line.find(' ');
-        const std::size_t open = line.find('(');
-        if (space == std::string::npos || open == std::string::npos || open < space) continue;
-        const std::string pid = line.substr(0, space);
-        const std::size_t at = line.find_first_not_of(' ', space);
-        const std::string name = line.substr(at, open - at);
-        if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) continue;
-        if (mainPid.empty()) mainPid = pid;
-        if (pid != mainPid) continue;
-        const long n = ++ordinals[name];
+    for (const TracedCall& call : mainThreadCalls(trace)) {
+        const std::string& line = call.line;
+        const std::string& name = call.name;
+        const std::size_t open = call.open;
+        const long n = call.ordinal;
         // The first argument: a descriptor with its file in <>, or a name in quotes.
         const std::string fd =
             line.substr(open + 1, line.find_first_not_of("0123456789", open + 1) - open - 1);

@@ -53,22 +53,12 @@ struct Call {
 
 // The file-changing calls of a trace of the program's main thread, in order ("pid name(args)").
 std::vector<Call> changingCalls(const std::string& trace) {
-    std::istringstream in(trace);
-    std::string line;
-    std::string mainPid;
-    std::map<std::string, long> ordinals;
     std::vector<Call> calls;
-    while (std::getline(in, line)) {
-        const std::size_t space = line.find(' ');
-        const std::size_t open = line.find('(');
-        if (space == std::string::npos || open == std::string::npos || open < space) continue;
-        const std::string pid = line.substr(0, space);
-        const std::size_t at = line.find_first_not_of(' ', space);
-        const std::string name = line.substr(at, open - at);
-        if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) continue;
-        if (mainPid.empty()) mainPid = pid;
-        if (pid != mainPid) continue;
-        const long n = ++ordinals[name];
+    for (const TracedCall& call : mainThreadCalls(trace)) {
+        const std::string& line = call.line;
+        const std::string& name = call.name;
+        const std::size_t open = call.open;
+        const long n = call.ordinal;
         // A descriptor's file in <> (strace -y), or the first name in quotes.
         std::string file;
         if (name == "write" || name == "fsync" || name == "fdatasync") {
